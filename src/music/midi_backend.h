@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zumbrel {
+
+// A place that MIDI short messages go to. Every back end does two things: open the default
+// output, and send one packed short message (status in bits 0-7, data 1 in bits 8-15,
+// data 2 in bits 16-23). Neither reports anything: a back end that cannot play stays silent.
+class MidiBackend {
+public:
+    virtual ~MidiBackend() = default;
+    virtual void openDefaultOutput() = 0;
+    virtual void sendShortMessage(std::uint32_t message) = 0;
+};
+
+// Goes nowhere: the output of a machine without any synthesiser.
+class NullMidiBackend final : public MidiBackend {
+public:
+    void openDefaultOutput() override {}
+    void sendShortMessage(std::uint32_t) override {}
+};
+
+// Keeps every message in order, for tests and for tools that write the performance out.
+class RecordingMidiBackend final : public MidiBackend {
+public:
+    void openDefaultOutput() override { ++openCount; }
+    void sendShortMessage(std::uint32_t message) override { messages.push_back(message); }
+
+    int openCount = 0;
+    std::vector<std::uint32_t> messages;
+};
+
+// A decoded channel message; `valid` is false for a word that MIDI cannot express (a data
+// byte above 127, a status below 0x80 or bits set above the second data byte).
+struct ChannelMessage {
+    bool valid = false;
+    std::uint8_t status = 0;
+    std::uint8_t data1 = 0;
+    std::uint8_t data2 = 0;
+    int dataBytes = 0; // how many data bytes MIDI 1.0 gives this status
+
+    std::uint8_t kind() const { return status & 0xF0; }
+    std::uint8_t channel() const { return status & 0x0F; }
+};
+
+ChannelMessage decodeShortMessage(std::uint32_t message);
+
+} // namespace zumbrel

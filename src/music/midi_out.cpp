@@ -1,0 +1,78 @@
+#include "music/midi_out.h"
+
+#include "playfield/number_rules.h"
+
+namespace zumbrel {
+
+namespace {
+
+constexpr std::int32_t noteOnStatus = 144;
+constexpr std::int32_t noteOffStatus = 128;
+constexpr std::int32_t controllerStatus = 176;
+constexpr std::int32_t programChangeStatus = 192;
+constexpr std::int32_t allSoundOff = 120;
+constexpr std::int32_t allNotesOff = 123;
+
+// Sums wrap like 32-bit integers: a negative note borrows from the second data byte.
+std::uint32_t wrap32(std::int64_t sum) {
+    return static_cast<std::uint32_t>(sum);
+}
+
+} // namespace
+
+void MidiOut::openMidiOut() {
+    backend_.openDefaultOutput();
+    midiHandle_ = &backend_;
+}
+
+void MidiOut::send(std::uint32_t message) {
+    if (midiHandle_ != nullptr) {
+        midiHandle_->sendShortMessage(message);
+    }
+}
+
+std::uint32_t MidiOut::packNote(std::int32_t note, std::int32_t channel, std::int32_t velocity,
+                                std::int16_t isOff) {
+    const std::int64_t status = (isOff == 0 ? noteOnStatus : noteOffStatus) + std::int64_t{channel};
+    const std::int64_t velocityTerm = roundHalfEven(velocity * 256.0 * 256.0);
+    return wrap32(status + std::int64_t{note} * 256 + velocityTerm);
+}
+
+std::uint32_t MidiOut::packProgramChange(std::int16_t program, std::int16_t channel) {
+    const std::int16_t programTerm = toInt16(program * 256);
+    const std::int16_t status = toInt16(programChangeStatus + channel);
+    return wrap32(std::int64_t{programTerm} + status);
+}
+
+std::uint32_t MidiOut::packController(std::int32_t controller, std::int32_t value,
+                                      std::int32_t channel) {
+    return wrap32(controllerStatus + std::int64_t{channel} + std::int64_t{controller} * 256 +
+                  std::int64_t{value} * 65536);
+}
+
+void MidiOut::sendNote(std::int32_t note, std::int32_t channel, std::int32_t velocity,
+                       std::int16_t isOff) {
+    send(packNote(note, channel, velocity, isOff));
+}
+
+void MidiOut::sendProgramChange(std::int16_t program, std::int16_t channel) {
+    send(packProgramChange(program, channel));
+}
+
+void MidiOut::releaseLastNote(std::int16_t note, std::int16_t channel) {
+    sendNote(note, channel, 100, 1);
+}
+
+void MidiOut::silenceAll() {
+    for (std::int32_t channel = 1; channel <= 16; ++channel) {
+        for (std::int32_t note = 0; note <= 120; ++note) {
+            sendNote(note, channel, 0, 1);
+        }
+    }
+    for (std::int32_t channel = 0; channel <= 15; ++channel) {
+        send(packController(allNotesOff, 0, channel));
+        send(packController(allSoundOff, 0, channel));
+    }
+}
+
+} // namespace zumbrel

@@ -1,0 +1,69 @@
+#include "music/notes.h"
+
+#include "playfield/number_rules.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace zumbrel {
+
+std::int16_t quantise(std::int16_t note, std::int16_t scale, std::int16_t direction,
+                      std::int16_t shift, const ScaleTable& scales) {
+    if (scale <= 0) {
+        return note;
+    }
+    std::int16_t n = toInt16(note + shift);
+    if (n < 1) {
+        n = toInt16(n + 12);
+    }
+    // The loaded tables guarantee a member among entries 1 to 11 and at entry 1, so the
+    // search ends within twelve steps and never reads below entry 0.
+    while (scales[scale][n % 12] == 0) {
+        n = toInt16(n + direction);
+    }
+    return toInt16(n - shift);
+}
+
+std::int16_t pitchFromHeight(std::int16_t y, std::int16_t direction, const NoteContext& context) {
+    const auto base = static_cast<std::int16_t>(std::floor(110.0 - y / 40.0));
+    const std::int16_t shift = toInt16(context.music.keyShift + context.music.keyBarShift);
+    return quantise(base, context.music.currentScale, direction, shift, context.scales);
+}
+
+void playSingle(std::int16_t note, std::int16_t channel, std::int16_t velocity,
+                const NoteContext& context) {
+    const std::int16_t n =
+        toInt16(std::abs(toInt16(note + context.music.pitchOffset + context.music.offsetBarShift)));
+    context.midi.sendNote(n, channel, velocity, 0);
+}
+
+void playChord(std::int16_t root, std::int16_t scale, std::int16_t chordNumber,
+               std::int16_t channel, std::int16_t velocity, const NoteContext& context) {
+    // Only a negative x could give a chord number outside the table; such a chord is silent.
+    if (scale > 5 || chordNumber < 0 || chordNumber > 6) {
+        return;
+    }
+    const ChordShape& shape = context.chords[scale][chordNumber];
+    const std::int16_t shift = toInt16(context.music.keyShift + context.music.keyBarShift);
+    for (std::size_t slot = 0; slot < 5; ++slot) {
+        std::int16_t n = toInt16(shape[slot] + root);
+        n = toInt16(quantise(n, scale, -1, shift, context.scales) + context.music.pitchOffset +
+                    context.music.offsetBarShift);
+        context.midi.sendNote(n, channel, velocity, 0);
+    }
+}
+
+void playBounce(Ball& ball, const NoteContext& context) {
+    if (ball.solo == 1) {
+        context.midi.releaseLastNote(ball.lastNote, ball.channel);
+    }
+    ball.lastNote = pitchFromHeight(ball.y, ball.signY, context);
+    if (ball.chordMode == 0) {
+        playSingle(ball.lastNote, ball.channel, ball.volume, context);
+    } else {
+        playChord(ball.lastNote, context.music.currentScale, toInt16(ball.x % 3 + 1), ball.channel,
+                  ball.volume, context);
+    }
+}
+
+} // namespace zumbrel

@@ -1,0 +1,7 @@
+#include "playfield/ball.h"
+
+#include <gtest/gtest.h>
+
+TEST(Placeholder, Builds) {
+    SUCCEED();
+}
