@@ -5,4 +5,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 cd "$root/data"
-exec "$root/build/src/app/zumbrel"
+exec "$root/build/bin/zumbrel"
