@@ -1,0 +1,143 @@
+#include "music/fluid_synth_output.h"
+
+#include "fluid_log.h"
+#include "music/synth_engine.h"
+#include "synth_engine_impl.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zumbrel {
+
+namespace {
+
+constexpr double liveSampleRate = 44100.0;
+constexpr int periodSize = 256;
+constexpr int periodCount = 2;
+constexpr std::array<const char*, 2> driverNames{"pulseaudio", "alsa"};
+// Far more than anyone can send while the SoundFont loads; bounds memory if loading stalls.
+constexpr std::size_t pendingLimit = 8192;
+constexpr auto loadWaitLimit = std::chrono::milliseconds(60);
+
+fluid_audio_driver_t* openFirstDriver(SynthEngine::Impl& engine) {
+    QuietFluidErrors quiet;
+    fluid_settings_setint(engine.settings, "audio.period-size", periodSize);
+    fluid_settings_setint(engine.settings, "audio.periods", periodCount);
+    for (const char* name : driverNames) {
+        fluid_settings_setstr(engine.settings, "audio.driver", name);
+        if (fluid_audio_driver_t* driver = new_fluid_audio_driver(engine.settings, engine.synth)) {
+            return driver;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+struct FluidSynthOutput::Impl {
+    std::unique_ptr<SynthEngine> engine;
+    fluid_audio_driver_t* driver = nullptr;
+    std::thread loader;
+
+    std::atomic<bool> ready{false};
+    std::mutex pendingMutex;
+    std::condition_variable readyChanged;
+    std::vector<std::uint32_t> pending;
+
+    void loadAndReplay() {
+        engine->loadSoundFont();
+        std::lock_guard lock(pendingMutex);
+        for (std::uint32_t message : pending) {
+            engine->play(message);
+        }
+        pending.clear();
+        pending.shrink_to_fit();
+        ready.store(true, std::memory_order_release);
+        readyChanged.notify_all();
+    }
+
+    // Before the SoundFont is in, messages wait in order; checked again under the lock so
+    // that none can slip in between the replay and the switch to direct playing.
+    void keepOrPlay(std::uint32_t message) {
+        {
+            std::lock_guard lock(pendingMutex);
+            if (!ready.load(std::memory_order_acquire)) {
+                if (pending.size() < pendingLimit) {
+                    pending.push_back(message);
+                }
+                return;
+            }
+        }
+        engine->play(message);
+    }
+};
+
+FluidSynthOutput::FluidSynthOutput() : impl_(std::make_unique<Impl>()) {}
+
+FluidSynthOutput::~FluidSynthOutput() {
+    if (impl_->loader.joinable()) {
+        impl_->loader.join();
+    }
+    // The driver's thread renders from the synthesiser, so it goes first.
+    if (impl_->driver != nullptr) {
+        delete_fluid_audio_driver(impl_->driver);
+        impl_->driver = nullptr;
+    }
+    impl_->engine.reset();
+}
+
+void FluidSynthOutput::openDefaultOutput() {
+    if (impl_->engine != nullptr) {
+        return;
+    }
+    auto engine = std::make_unique<SynthEngine>(liveSampleRate);
+    impl_->driver = openFirstDriver(engine->impl());
+    if (impl_->driver == nullptr) {
+        // Nothing can be heard, so the SoundFont is not worth its memory.
+        return;
+    }
+    impl_->engine = std::move(engine);
+    impl_->loader = std::thread([impl = impl_.get()] { impl->loadAndReplay(); });
+}
+
+void FluidSynthOutput::sendShortMessage(std::uint32_t message) {
+    if (impl_->driver == nullptr) {
+        return;
+    }
+    if (impl_->ready.load(std::memory_order_acquire)) {
+        impl_->engine->play(message);
+        return;
+    }
+    impl_->keepOrPlay(message);
+}
+
+bool FluidSynthOutput::hasAudioDriver() const {
+    return impl_->driver != nullptr;
+}
+
+bool FluidSynthOutput::isReady() const {
+    return impl_->ready.load(std::memory_order_acquire);
+}
+
+void FluidSynthOutput::drain() {
+    if (impl_->driver == nullptr) {
+        return;
+    }
+    {
+        std::unique_lock lock(impl_->pendingMutex);
+        impl_->readyChanged.wait_for(
+            lock, loadWaitLimit, [this] { return impl_->ready.load(std::memory_order_acquire); });
+    }
+    // Whatever was played has to be rendered and handed to the sound server: allow for the
+    // driver's whole buffer twice over.
+    const auto bufferTime = std::chrono::microseconds(
+        static_cast<long>(2e6 * periodSize * periodCount / liveSampleRate));
+    std::this_thread::sleep_for(bufferTime);
+}
+
+} // namespace zumbrel

@@ -1,0 +1,133 @@
+#include "music/synth_engine.h"
+
+#include "fluid_log.h"
+#include "music/midi_backend.h"
+#include "synth_engine_impl.h"
+
+#include <filesystem>
+
+namespace zumbrel {
+
+namespace {
+
+// Loud enough for one note at velocity 90 to sit well above background listening level,
+// while a five-note chord on each of the three voices stays clear of hard clipping.
+constexpr double outputGain = 0.5;
+constexpr int polyphony = 256;
+constexpr const char* debianSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+
+bool isReadableFile(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+std::string configuredSoundFont(fluid_settings_t* settings) {
+    char* value = nullptr;
+    std::string path;
+    if (fluid_settings_dupstr(settings, "synth.default-soundfont", &value) == FLUID_OK &&
+        value != nullptr) {
+        path = value;
+    }
+    fluid_free(value);
+    return path;
+}
+
+} // namespace
+
+SynthEngine::SynthEngine(double sampleRate) : impl_(std::make_unique<Impl>()) {
+    installFluidLogging();
+    impl_->sampleRate = sampleRate;
+    impl_->settings = new_fluid_settings();
+    fluid_settings_setnum(impl_->settings, "synth.sample-rate", sampleRate);
+    fluid_settings_setnum(impl_->settings, "synth.gain", outputGain);
+    fluid_settings_setint(impl_->settings, "synth.polyphony", polyphony);
+    impl_->synth = new_fluid_synth(impl_->settings);
+}
+
+SynthEngine::~SynthEngine() {
+    if (impl_->synth != nullptr) {
+        delete_fluid_synth(impl_->synth);
+    }
+    if (impl_->settings != nullptr) {
+        delete_fluid_settings(impl_->settings);
+    }
+}
+
+bool SynthEngine::loadSoundFont() {
+    if (impl_->synth == nullptr) {
+        return false;
+    }
+    if (soundFontLoaded()) {
+        return true;
+    }
+    std::string path = configuredSoundFont(impl_->settings);
+    if (!isReadableFile(path)) {
+        path = debianSoundFont;
+    }
+    if (!isReadableFile(path)) {
+        return false;
+    }
+    const int id = fluid_synth_sfload(impl_->synth, path.c_str(), 1);
+    if (id == FLUID_FAILED) {
+        return false;
+    }
+    impl_->soundFontId = id;
+    impl_->soundFontPath = path;
+    return true;
+}
+
+bool SynthEngine::soundFontLoaded() const {
+    return impl_->soundFontId != FLUID_FAILED;
+}
+
+std::string SynthEngine::soundFontPath() const {
+    return impl_->soundFontPath;
+}
+
+void SynthEngine::play(std::uint32_t shortMessage) {
+    const ChannelMessage message = decodeShortMessage(shortMessage);
+    fluid_synth_t* synth = impl_->synth;
+    if (!message.valid || synth == nullptr) {
+        return;
+    }
+    const int channel = message.channel();
+    switch (message.kind()) {
+    case 0x80:
+        fluid_synth_noteoff(synth, channel, message.data1);
+        break;
+    case 0x90:
+        // Velocity 0 is a note-off; FluidSynth treats it so.
+        fluid_synth_noteon(synth, channel, message.data1, message.data2);
+        break;
+    case 0xA0:
+        fluid_synth_key_pressure(synth, channel, message.data1, message.data2);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth, channel, message.data1, message.data2);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth, channel, message.data1);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth, channel, message.data1);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(synth, channel, message.data1 + 128 * message.data2);
+        break;
+    default:
+        break;
+    }
+}
+
+void SynthEngine::render(float* left, float* right, int frames) {
+    if (impl_->synth == nullptr || frames <= 0) {
+        return;
+    }
+    fluid_synth_write_float(impl_->synth, frames, left, 0, 1, right, 0, 1);
+}
+
+double SynthEngine::sampleRate() const {
+    return impl_->sampleRate;
+}
+
+} // namespace zumbrel
