@@ -17,6 +17,9 @@ void Playfield::fillPixels(int left, int top, int right, int bottom, Colour colo
     top = std::max(top, 0);
     right = std::min(right, rasterWidth_ - 1);
     bottom = std::min(bottom, rasterHeight_ - 1);
+    if (left > right) {
+        return; // wholly left or right of the raster
+    }
     for (int py = top; py <= bottom; ++py) {
         auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(py) * rasterWidth_;
         std::fill(row + left, row + right + 1, colour);
