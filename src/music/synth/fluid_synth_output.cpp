@@ -1,16 +1,13 @@
 #include "music/fluid_synth_output.h"
 
 #include "fluid_log.h"
+#include "message_handoff.h"
 #include "music/synth_engine.h"
 #include "synth_engine_impl.h"
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace zumbrel {
 
@@ -43,38 +40,7 @@ struct FluidSynthOutput::Impl {
     std::unique_ptr<SynthEngine> engine;
     fluid_audio_driver_t* driver = nullptr;
     std::thread loader;
-
-    std::atomic<bool> ready{false};
-    std::mutex pendingMutex;
-    std::condition_variable readyChanged;
-    std::vector<std::uint32_t> pending;
-
-    void loadAndReplay() {
-        engine->loadSoundFont();
-        std::lock_guard lock(pendingMutex);
-        for (std::uint32_t message : pending) {
-            engine->play(message);
-        }
-        pending.clear();
-        pending.shrink_to_fit();
-        ready.store(true, std::memory_order_release);
-        readyChanged.notify_all();
-    }
-
-    // Before the SoundFont is in, messages wait in order; checked again under the lock so
-    // that none can slip in between the replay and the switch to direct playing.
-    void keepOrPlay(std::uint32_t message) {
-        {
-            std::lock_guard lock(pendingMutex);
-            if (!ready.load(std::memory_order_acquire)) {
-                if (pending.size() < pendingLimit) {
-                    pending.push_back(message);
-                }
-                return;
-            }
-        }
-        engine->play(message);
-    }
+    MessageHandoff handoff{[this](std::uint32_t message) { engine->play(message); }, pendingLimit};
 };
 
 FluidSynthOutput::FluidSynthOutput() : impl_(std::make_unique<Impl>()) {}
@@ -102,18 +68,17 @@ void FluidSynthOutput::openDefaultOutput() {
         return;
     }
     impl_->engine = std::move(engine);
-    impl_->loader = std::thread([impl = impl_.get()] { impl->loadAndReplay(); });
+    impl_->loader = std::thread([impl = impl_.get()] {
+        impl->engine->loadSoundFont();
+        impl->handoff.open();
+    });
 }
 
 void FluidSynthOutput::sendShortMessage(std::uint32_t message) {
     if (impl_->driver == nullptr) {
         return;
     }
-    if (impl_->ready.load(std::memory_order_acquire)) {
-        impl_->engine->play(message);
-        return;
-    }
-    impl_->keepOrPlay(message);
+    impl_->handoff.offer(message);
 }
 
 bool FluidSynthOutput::hasAudioDriver() const {
@@ -121,18 +86,14 @@ bool FluidSynthOutput::hasAudioDriver() const {
 }
 
 bool FluidSynthOutput::isReady() const {
-    return impl_->ready.load(std::memory_order_acquire);
+    return impl_->handoff.isOpen();
 }
 
 void FluidSynthOutput::drain() {
     if (impl_->driver == nullptr) {
         return;
     }
-    {
-        std::unique_lock lock(impl_->pendingMutex);
-        impl_->readyChanged.wait_for(
-            lock, loadWaitLimit, [this] { return impl_->ready.load(std::memory_order_acquire); });
-    }
+    impl_->handoff.waitOpen(loadWaitLimit);
     // Whatever was played has to be rendered and handed to the sound server: allow for the
     // driver's whole buffer twice over.
     const auto bufferTime = std::chrono::microseconds(

@@ -12,7 +12,7 @@ namespace {
 
 // Loud enough for one note at velocity 90 to sit well above background listening level,
 // while a five-note chord on each of the three voices stays clear of hard clipping.
-constexpr double outputGain = 0.5;
+constexpr double outputGain = 0.6;
 constexpr int polyphony = 256;
 constexpr const char* debianSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
