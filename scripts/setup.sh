@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfluidsynth-dev timgm6mb-soundfont fonts-liberation2
-  nlohmann-json3-dev libcli11-dev libsndfile1-dev libsmf-dev
+  nlohmann-json3-dev libcli11-dev libsndfile1-dev libsmf-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth xdotool imagemagick
   pulseaudio pulseaudio-utils sox python3 python3-mido
