@@ -1,0 +1,143 @@
+#include "app/window/control_widgets.h"
+
+#include "app/layout.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace zumbrel {
+
+namespace {
+
+constexpr int sunkenFramePixels = Playfield::framePixels;
+
+// Colour values are 0x00BBGGRR integers; in little-endian memory that is R, G, B, 0, which
+// the toolkit reads directly as RGBX.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the raster is shown without conversion");
+
+QImage rasterImage(const Playfield& playfield) {
+    const auto* bits = reinterpret_cast<const uchar*>(playfield.pixels().data());
+    return QImage(bits, playfield.rasterWidth(), playfield.rasterHeight(),
+                  static_cast<qsizetype>(playfield.rasterWidth()) * sizeof(Colour),
+                  QImage::Format_RGBX8888);
+}
+
+// The smallest rectangle of raster pixels that differ between two rasters of one size.
+QRect changedPixels(const std::vector<Colour>& before, const std::vector<Colour>& after,
+                    int width) {
+    int left = width;
+    int right = -1;
+    int top = -1;
+    int bottom = -1;
+    const int height = width > 0 ? static_cast<int>(after.size()) / width : 0;
+    for (int y = 0; y < height; ++y) {
+        const auto rowStart = static_cast<std::ptrdiff_t>(y) * width;
+        const auto a = before.begin() + rowStart;
+        const auto b = after.begin() + rowStart;
+        const auto mismatch = std::mismatch(a, a + width, b);
+        if (mismatch.first == a + width) {
+            continue;
+        }
+        if (top < 0) {
+            top = y;
+        }
+        bottom = y;
+        left = std::min(left, static_cast<int>(mismatch.first - a));
+        for (int x = width - 1; x > right; --x) {
+            if (a[x] != b[x]) {
+                right = x;
+                break;
+            }
+        }
+    }
+    if (top < 0) {
+        return {};
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+std::int16_t mouseButtonCode(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(sunkenFramePixels);
+    setAutoFillBackground(true);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    const std::int16_t button = mouseButtonCode(event->button());
+    const QRectF inner = contentsRect();
+    const QPointF position = event->position();
+    if (button == 0 || position.x() < inner.left() || position.y() < inner.top() ||
+        position.x() >= inner.left() + inner.width() ||
+        position.y() >= inner.top() + inner.height()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QPointF inside = position - inner.topLeft();
+    emit pressed(button, static_cast<float>(inside.x() * twipsPerPixel),
+                 static_cast<float>(inside.y() * twipsPerPixel));
+}
+
+PlayfieldBox::PlayfieldBox(const Playfield& playfield, QWidget* parent)
+    : PictureBox(parent), playfield_(playfield), image_(rasterImage(playfield)),
+      shown_(playfield.pixels()) {}
+
+void PlayfieldBox::refresh() {
+    const std::vector<Colour>& pixels = playfield_.pixels();
+    const QRect changed = changedPixels(shown_, pixels, playfield_.rasterWidth());
+    if (changed.isNull()) {
+        return;
+    }
+    shown_ = pixels;
+    const QRect inner = contentsRect();
+    if (inner.size() == image_.size()) {
+        update(changed.translated(inner.topLeft()));
+    } else {
+        update(inner);
+    }
+}
+
+void PlayfieldBox::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    // Scaling for high-density screens keeps whole pixels: no smoothing.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(contentsRect(), image_);
+}
+
+PressLabel::PressLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setAutoFillBackground(true);
+}
+
+void PressLabel::mousePressEvent(QMouseEvent* event) {
+    const std::int16_t button = mouseButtonCode(event->button());
+    if (button == 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QPointF position = event->position();
+    emit pressed(button, static_cast<float>(position.x() * twipsPerPixel),
+                 static_cast<float>(position.y() * twipsPerPixel));
+}
+
+} // namespace zumbrel

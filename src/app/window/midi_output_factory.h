@@ -1,0 +1,17 @@
+#pragma once
+
+#include "music/midi_backend.h"
+
+#include <memory>
+
+namespace zumbrel {
+
+// The MIDI output the program plays through: the built-in synthesiser when it is part of the
+// build, else an output that goes nowhere.
+std::unique_ptr<MidiBackend> makeMidiOutput();
+
+// Runs after the window has gone and before the process ends, so that the output can still
+// play what it was last sent (the closing note-off sweep).
+void letMidiOutputFinish(MidiBackend& output);
+
+} // namespace zumbrel
