@@ -6,45 +6,60 @@ namespace zumbrel {
 
 namespace {
 
-struct Corners {
-    std::int16_t x1, y1, x2, y2;
-};
-
-// The four random extents of a block or an erase box, drawn in this order.
-Corners drawCorners(RandomSource& random, float x, float y, std::int16_t size) {
-    Corners c{};
-    c.x1 = roundToInt16(x - random.next() * static_cast<float>(size));
-    c.y1 = roundToInt16(y - random.next() * static_cast<float>(size));
-    c.x2 = roundToInt16(random.next() * static_cast<float>(size) + x);
-    c.y2 = roundToInt16(random.next() * static_cast<float>(size) + y);
-    return c;
+int ringComponent(const NextDraw& draw) {
+    return static_cast<int>(roundHalfEven(draw() * 200.0f + 55.0f));
 }
 
-int ringComponent(RandomSource& random) {
-    return static_cast<int>(roundHalfEven(random.next() * 200.0f + 55.0f));
+NextDraw drawsFrom(RandomSource& random) {
+    return [&random] { return random.next(); };
+}
+
+void drawBoxOutline(Playfield& playfield, const BoxCorners& c, Colour colour) {
+    playfield.drawBox(c.x1, c.y1, c.x2, c.y2, colour);
 }
 
 } // namespace
 
-void drawBlock(Playfield& playfield, RandomSource& random, float x, float y, std::int16_t size) {
-    Corners c = drawCorners(random, x, y, size);
-    for (std::int16_t inset = 0; inset <= 20; inset = toInt16(inset + 4)) {
-        const int r = ringComponent(random);
-        const int g = ringComponent(random);
-        const int b = ringComponent(random);
+BoxCorners drawBoxCorners(float x, float y, std::int16_t size, const NextDraw& draw) {
+    // Each extent is worked in single precision before rounding; the statements fix the order
+    // of the draws.
+    const float extent = static_cast<float>(size);
+    BoxCorners c;
+    c.x1 = roundToInt16(x - draw() * extent);
+    c.y1 = roundToInt16(y - draw() * extent);
+    c.x2 = roundToInt16(draw() * extent + x);
+    c.y2 = roundToInt16(draw() * extent + y);
+    return c;
+}
+
+BlockRings planBlock(float x, float y, std::int16_t size, const NextDraw& draw) {
+    BlockRings rings{};
+    BoxCorners c = drawBoxCorners(x, y, size, draw);
+    std::int16_t inset = 0;
+    for (BlockRing& ring : rings) {
+        const int r = ringComponent(draw);
+        const int g = ringComponent(draw);
+        const int b = ringComponent(draw);
         // Insets add up, so the rings stand 0, 4, 12, 24, 40 and 60 twips inside; on a narrow
-        // block the inner rings cross and are drawn between their crossed corners.
+        // block the inner rings cross and span the rectangle between their crossed corners.
         c.x1 = toInt16(c.x1 + inset);
         c.y1 = toInt16(c.y1 + inset);
         c.x2 = toInt16(c.x2 - inset);
         c.y2 = toInt16(c.y2 - inset);
-        playfield.drawBox(c.x1, c.y1, c.x2, c.y2, rgb(r, g, b));
+        ring = BlockRing{c, rgb(r, g, b)};
+        inset = toInt16(inset + 4);
+    }
+    return rings;
+}
+
+void drawBlock(Playfield& playfield, RandomSource& random, float x, float y, std::int16_t size) {
+    for (const BlockRing& ring : planBlock(x, y, size, drawsFrom(random))) {
+        drawBoxOutline(playfield, ring.corners, ring.colour);
     }
 }
 
 void drawEraseBox(Playfield& playfield, RandomSource& random, float x, float y) {
-    const Corners c = drawCorners(random, x, y, blockSize);
-    playfield.drawBox(c.x1, c.y1, c.x2, c.y2, backgroundColour);
+    drawBoxOutline(playfield, drawBoxCorners(x, y, blockSize, drawsFrom(random)), backgroundColour);
 }
 
 void seedBlocks(Playfield& playfield, RandomSource& random) {
