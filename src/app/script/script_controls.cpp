@@ -104,9 +104,12 @@ const MouseControl* findMouseControl(std::string_view name) {
 }
 
 bool positionOnControl(std::string_view name, int index, float x, float y) {
-    const Rect& rect = controlLayout(name, index).rect;
-    return x >= 0.0f && x < static_cast<float>(rect.width) && y >= 0.0f &&
-           y < static_cast<float>(rect.height);
+    const ControlLayout& control = controlLayout(name, index);
+    // Positions count from a picture box's inner area, inside its two-pixel frame.
+    const int frame =
+        control.kind == ControlKind::PictureBox ? 2 * Playfield::framePixels * twipsPerPixel : 0;
+    return x >= 0.0f && x < static_cast<float>(control.rect.width - frame) && y >= 0.0f &&
+           y < static_cast<float>(control.rect.height - frame);
 }
 
 } // namespace zumbrel::script

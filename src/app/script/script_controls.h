@@ -26,8 +26,9 @@ struct MouseControl {
 const ClickControl* findClickControl(std::string_view name);
 const MouseControl* findMouseControl(std::string_view name);
 
-// Whether (x, y) lies on the control as the window lays it out; the window can deliver no
-// other position, and the handlers rely on it (a speed bar far off its left end gives 0).
+// Whether (x, y) lies in the control's inner area as the window lays it out; the window can
+// deliver no other position, and the handlers rely on it (a speed bar far off its left end
+// would give a speed of 0).
 bool positionOnControl(std::string_view name, int index, float x, float y);
 
 } // namespace zumbrel::script
