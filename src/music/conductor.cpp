@@ -32,10 +32,10 @@ void applyConductorHit(const Ball& conductor, Axis axis, ConductorMode mode, flo
         target.setPitchOffset(v);
         break;
     case ConductorMode::Key:
+        target.setKeyShift(v);
         if (horizontal) {
             target.setPitchOffset(v);
         }
-        target.setKeyShift(v);
         break;
     case ConductorMode::Mode:
         target.setPitchOffset(v);

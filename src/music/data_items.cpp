@@ -1,6 +1,7 @@
 #include "music/data_items.h"
 
 #include <charconv>
+#include <stdexcept>
 
 namespace zumbrel {
 
@@ -23,6 +24,11 @@ std::string_view trimBlanks(std::string_view text) {
 } // namespace
 
 std::vector<std::string> splitDataItems(std::string_view text) {
+    // Editors that save UTF-8 may put a byte order mark first; it is not part of the first name.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(byteOrderMark)) {
+        text.remove_prefix(byteOrderMark.size());
+    }
     std::vector<std::string> items;
     std::string current;
     bool inQuotes = false;
@@ -46,11 +52,18 @@ std::vector<std::string> splitDataItems(std::string_view text) {
             current.clear();
         } else if (c == ',' || c == '\n') {
             finishItem();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            continue; // CRLF: the LF ends the item
+        } else if (c == '\r') {
+            if (i + 1 == text.size() || text[i + 1] != '\n') {
+                finishItem(); // a CR alone ends a line too
+            }
+            // in CRLF the LF ends the item
         } else if (!(quoted && isBlank(c))) {
             current += c;
         }
+    }
+    if (inQuotes) {
+        throw std::invalid_argument("item " + std::to_string(items.size() + 1) +
+                                    " opens a double quote that is never closed");
     }
     if (quoted || !trimBlanks(current).empty()) {
         finishItem();

@@ -7,6 +7,14 @@
 
 namespace zumbrel {
 
+namespace {
+
+// Twelve values in a row meet every entry of a scale row, so a search that has looked at twelve
+// has nothing more to find.
+constexpr int longestSearch = 12;
+
+} // namespace
+
 std::int16_t quantise(std::int16_t note, std::int16_t scale, std::int16_t direction,
                       std::int16_t shift, const ScaleTable& scales) {
     if (scale <= 0) {
@@ -16,12 +24,19 @@ std::int16_t quantise(std::int16_t note, std::int16_t scale, std::int16_t direct
     if (n < 1) {
         n = toInt16(n + 12);
     }
-    // The loaded tables guarantee a member among entries 1 to 11 and at entry 1, so the
-    // search ends within twelve steps and never reads below entry 0.
-    while (scales[scale][n % 12] == 0) {
+    // Loaded scales have a member at entry 1, so their searches end within twelve values. A row
+    // without members, or a value below the table, leaves the note as it is instead of
+    // searching forever or reading outside the table.
+    for (int looked = 0; looked < longestSearch; ++looked) {
+        if (n < 0 || scale >= static_cast<std::int16_t>(scales.size())) {
+            return note;
+        }
+        if (scales[static_cast<std::size_t>(scale)][static_cast<std::size_t>(n % 12)] != 0) {
+            return toInt16(n - shift);
+        }
         n = toInt16(n + direction);
     }
-    return toInt16(n - shift);
+    return note;
 }
 
 std::int16_t pitchFromHeight(std::int16_t y, std::int16_t direction, const NoteContext& context) {
@@ -40,7 +55,7 @@ void playSingle(std::int16_t note, std::int16_t channel, std::int16_t velocity,
 void playChord(std::int16_t root, std::int16_t scale, std::int16_t chordNumber,
                std::int16_t channel, std::int16_t velocity, const NoteContext& context) {
     // Only a negative x could give a chord number outside the table; such a chord is silent.
-    if (scale > 5 || chordNumber < 0 || chordNumber > 6) {
+    if (scale < 0 || scale > 5 || chordNumber < 0 || chordNumber > 6) {
         return;
     }
     const ChordShape& shape = context.chords[scale][chordNumber];

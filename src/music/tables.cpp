@@ -17,17 +17,26 @@ constexpr int scalesWithChords = 5;
 constexpr int chordsPerScale = 4;
 
 std::vector<std::string> readItems(const std::filesystem::path& file) {
+    const std::string fileName = file.filename().string();
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        throw DataFileError(file.filename().string() + ": cannot be opened (" +
-                            std::strerror(errno) + ")");
+        throw DataFileError(fileName + ": cannot be opened (" + std::strerror(errno) + ")");
+    }
+    // A directory opens like a file on some systems but yields nothing when read.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(file, ignored)) {
+        throw DataFileError(fileName + ": cannot be read (it is a directory)");
     }
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) {
-        throw DataFileError(file.filename().string() + ": cannot be read");
+        throw DataFileError(fileName + ": cannot be read");
     }
-    return splitDataItems(text.str());
+    try {
+        return splitDataItems(text.str());
+    } catch (const std::invalid_argument& error) {
+        throw DataFileError(fileName + ": " + error.what());
+    }
 }
 
 // Walks the records of one file and words its errors.
@@ -75,6 +84,10 @@ private:
 } // namespace
 
 LoadedScales loadScales(const std::filesystem::path& file, int scaleCount) {
+    if (scaleCount < 0 || scaleCount >= static_cast<int>(ScaleTable{}.size())) {
+        throw std::out_of_range("scale count " + std::to_string(scaleCount) +
+                                " does not fit the scale table");
+    }
     const RecordReader reader(file, scaleCount);
     LoadedScales loaded;
     for (int scale = 1; scale <= scaleCount; ++scale) {

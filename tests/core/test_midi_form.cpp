@@ -1,0 +1,74 @@
+#include "app/form.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using namespace zumbrel;
+
+namespace {
+
+class CountingHost final : public FormHost {
+public:
+    void endProgram() override { ++endCalls; }
+    int endCalls = 0;
+};
+
+struct LoadedForm {
+    LoadedForm() { form.formLoad(); }
+
+    RecordingMidiBackend backend;
+    CountingHost host;
+    ZumbrelForm form{backend, host, ZUMBREL_DATA_DIR};
+};
+
+std::vector<std::uint32_t> silenceMessages() {
+    RecordingMidiBackend backend;
+    MidiOut midi(backend);
+    midi.openMidiOut();
+    midi.silenceAll();
+    return backend.messages;
+}
+
+} // namespace
+
+TEST(MidiForm, StartUpOpensTheOutputOnceAndSendsNothing) {
+    LoadedForm loaded;
+    EXPECT_EQ(loaded.backend.openCount, 1);
+    EXPECT_TRUE(loaded.backend.messages.empty());
+}
+
+TEST(MidiForm, SilenceSendsTheWholeSilenceEveryTime) {
+    LoadedForm loaded;
+    loaded.form.command5Click();
+    const std::vector<std::uint32_t> once = silenceMessages();
+    EXPECT_EQ(loaded.backend.messages, once);
+    loaded.form.command5Click();
+    EXPECT_EQ(loaded.backend.messages.size(), 2 * once.size());
+    EXPECT_EQ(loaded.backend.messages.back(), 0x000078BFu);
+    EXPECT_EQ(loaded.host.endCalls, 0);
+}
+
+TEST(MidiForm, ByeByeSilencesBeforeEndingAndNothingPlaysAfterwards) {
+    LoadedForm loaded;
+    loaded.form.command1Click(); // "Start"
+    for (int tick = 0; tick < 200; ++tick) {
+        loaded.form.timer1Tick();
+    }
+    const std::size_t played = loaded.backend.messages.size();
+    ASSERT_GT(played, 0u) << "the voices should have bounced in 200 ticks";
+
+    loaded.form.command10Click();
+    const std::vector<std::uint32_t> silence = silenceMessages();
+    const std::vector<std::uint32_t> afterPress(loaded.backend.messages.begin() +
+                                                    static_cast<std::ptrdiff_t>(played),
+                                                loaded.backend.messages.end());
+    EXPECT_EQ(afterPress, silence);
+    EXPECT_EQ(loaded.host.endCalls, 1);
+
+    for (int tick = 0; tick < 50; ++tick) {
+        loaded.form.timer1Tick();
+    }
+    EXPECT_EQ(loaded.backend.messages.size(), played + silence.size());
+}
