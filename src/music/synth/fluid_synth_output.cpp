@@ -7,6 +7,8 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 namespace zumbrel {
@@ -17,15 +19,26 @@ constexpr double liveSampleRate = 44100.0;
 constexpr int periodSize = 256;
 constexpr int periodCount = 2;
 constexpr std::array<const char*, 2> driverNames{"pulseaudio", "alsa"};
+constexpr const char* alsaDevices = "/dev/snd";
 // Far more than anyone can send while the SoundFont loads; bounds memory if loading stalls.
 constexpr std::size_t pendingLimit = 8192;
 constexpr auto loadWaitLimit = std::chrono::milliseconds(60);
+
+// Without any sound card ALSA cannot play, and trying only makes the ALSA library print its
+// configuration errors on stderr.
+bool driverCanOpen(const std::string& name) {
+    std::error_code error;
+    return name != "alsa" || std::filesystem::exists(alsaDevices, error);
+}
 
 fluid_audio_driver_t* openFirstDriver(SynthEngine::Impl& engine) {
     QuietFluidErrors quiet;
     fluid_settings_setint(engine.settings, "audio.period-size", periodSize);
     fluid_settings_setint(engine.settings, "audio.periods", periodCount);
     for (const char* name : driverNames) {
+        if (!driverCanOpen(name)) {
+            continue;
+        }
         fluid_settings_setstr(engine.settings, "audio.driver", name);
         if (fluid_audio_driver_t* driver = new_fluid_audio_driver(engine.settings, engine.synth)) {
             return driver;
