@@ -1,3 +1,4 @@
+#include "app/form.h"
 #include "music/tables.h"
 
 #include <gtest/gtest.h>
@@ -155,4 +156,19 @@ TEST(TableLoading, ADirectoryInPlaceOfAFileCannotBeRead) {
         EXPECT_EQ(std::string(error.what()), "scales.dat: cannot be read (it is a directory)");
     }
     EXPECT_THROW(loadChords(temporary.path() / chordsFileName), DataFileError);
+}
+
+TEST(TableLoading, StartUpStopsAtABadFileBeforeTheOutputOpens) {
+    class Host final : public FormHost {
+    public:
+        void endProgram() override { ADD_FAILURE() << "start-up ended the program itself"; }
+    };
+    for (const char* directory : {"no_such_directory", "scales_no_first", "chords_seven_flags"}) {
+        RecordingMidiBackend backend;
+        Host host;
+        ZumbrelForm form(backend, host, fixtures / directory);
+        EXPECT_THROW(form.formLoad(), DataFileError) << directory;
+        EXPECT_EQ(backend.openCount, 0) << directory;
+        EXPECT_TRUE(backend.messages.empty()) << directory;
+    }
 }
