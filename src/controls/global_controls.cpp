@@ -14,11 +14,12 @@ std::int16_t shiftFromBar(float y, float height) {
 } // namespace
 
 void ZumbrelForm::option1Click(int index) {
+    // A click selects its button whether it came from the user or from code.
+    selectedOption_ = index;
     music_.currentScale = static_cast<std::int16_t>(index);
 }
 
 void ZumbrelForm::selectOption1(int index) {
-    selectedOption_ = index;
     option1Click(index);
 }
 
