@@ -1,0 +1,259 @@
+#include "window_test_support.h"
+
+#include "app/layout.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace zumbrel;
+using zumbrel::testing::ShownWindow;
+
+Q_DECLARE_METATYPE(QRect)
+
+namespace {
+
+QColor pixelOf(const QImage& image, QPoint logical) {
+    const qreal ratio = image.devicePixelRatio();
+    return image.pixelColor(qFloor(logical.x() * ratio), qFloor(logical.y() * ratio));
+}
+
+QColor rgbColour(int r, int g, int b) {
+    return QColor(r, g, b);
+}
+
+} // namespace
+
+class WindowLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        shown_ = std::make_unique<ShownWindow>();
+        QVERIFY(shown_->exposed());
+    }
+    void cleanup() { shown_.reset(); }
+
+    void windowIsAFixedDialogWithoutButtons() {
+        ZumbrelWindow& window = shown_->window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("Zumbrel! : A Sound Toy "));
+        QCOMPARE(window.size(), QSize(488, 338));
+        QCOMPARE(window.minimumSize(), QSize(488, 338));
+        QCOMPARE(window.maximumSize(), QSize(488, 338));
+
+        const Qt::WindowFlags flags = window.windowFlags();
+        QCOMPARE(window.windowType(), Qt::Dialog);
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+        for (const Qt::WindowType hint : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+                                          Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint}) {
+            QVERIFY2(!flags.testFlag(hint), QByteArray::number(int(hint), 16));
+        }
+    }
+
+    void everyControlOfTheTableIsBuiltAndShownAsLaidOut() {
+        for (const ControlLayout& layout : controlLayouts()) {
+            const QString name = controlObjectName(layout.name, layout.index);
+            QWidget* widget = shown_->window.findChild<QWidget*>(name);
+            QVERIFY2(widget != nullptr, qPrintable(name));
+            QCOMPARE(widget->isHidden(), !layout.visible);
+            switch (layout.kind) {
+            case ControlKind::PictureBox: {
+                auto* box = qobject_cast<PictureBox*>(widget);
+                QVERIFY2(box != nullptr, qPrintable(name));
+                QCOMPARE(box->frameStyle(), QFrame::Panel | QFrame::Sunken);
+                QCOMPARE(box->lineWidth(), 2);
+                break;
+            }
+            case ControlKind::Label:
+                QVERIFY2(qobject_cast<QLabel*>(widget) != nullptr, qPrintable(name));
+                break;
+            case ControlKind::OptionButton:
+                QVERIFY2(qobject_cast<QRadioButton*>(widget) != nullptr, qPrintable(name));
+                break;
+            case ControlKind::CommandButton:
+                QVERIFY2(qobject_cast<QPushButton*>(widget) != nullptr, qPrintable(name));
+                break;
+            case ControlKind::TextBox:
+                QVERIFY2(qobject_cast<QLineEdit*>(widget) != nullptr, qPrintable(name));
+                break;
+            }
+        }
+    }
+
+    void controlsStandWhereTheTwipsPut_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        // Twips at 15 to a pixel; controls in a box count from inside its 2-pixel frame.
+        QTest::newRow("playfield") << "Picture1" << QRect(40, 8, 337, 242);
+        QTest::newRow("intro label in the playfield") << "Label2" << QRect(26, 18, 281, 201);
+        QTest::newRow("Start") << "Command1" << QRect(384, 144, 49, 25);
+        QTest::newRow("tempo strip") << "Picture12" << QRect(384, 240, 97, 9);
+        QTest::newRow("third speed bar") << "Picture2_2" << QRect(8, 288, 97, 17);
+        QTest::newRow("first instrument label") << "Inst_0" << QRect(224, 256, 25, 17);
+        QTest::newRow("tall scale button") << "option1_3" << QRect(384, 64, 97, 23);
+        QTest::newRow("Bye bye") << "Command10" << QRect(376, 312, 105, 17);
+    }
+    void controlsStandWhereTheTwipsPut() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QWidget* widget = shown_->window.findChild<QWidget*>(name);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->geometry(), geometry);
+    }
+
+    void playfieldInnerAreaIsTheRaster() {
+        auto* box = shown_->control<QFrame>("Picture1");
+        const Playfield& playfield = shown_->window.form().playfield();
+        QCOMPARE(box->contentsRect().size(),
+                 QSize(playfield.rasterWidth(), playfield.rasterHeight()));
+    }
+
+    void introLabelLiesOverThePlayfield() {
+        QWidget* label = shown_->control("Label2");
+        auto* box = shown_->control<QFrame>("Picture1");
+        QCOMPARE(label->parentWidget(), box);
+        QVERIFY(box->contentsRect().contains(label->geometry()));
+        QCOMPARE(box->childAt(label->geometry().center()), label);
+    }
+
+    void captionsAfterStartUp() {
+        const struct {
+            const char* name;
+            int index;
+            QString caption;
+        } expected[] = {
+            {"Command1", -1, "Start"},
+            {"Inst", 0, " 0"},
+            {"Inst", 1, "0"},
+            {"Inst", 2, "0"},
+            {"vol", 0, " "},
+            {"vol", 1, " "},
+            {"vol", 2, " "},
+            {"trans", -1, "0"},
+            {"off", -1, " "},
+            {"Command3", 1, "Poly"},
+            {"Command7", 2, "Note"},
+            {"Command6", 4, "All"},
+            {"Command10", -1, "Bye bye"},
+        };
+        for (const auto& row : expected) {
+            QWidget* widget = shown_->control(row.name, row.index);
+            QVERIFY2(widget != nullptr, row.name);
+            const QString text = widget->property("text").toString();
+            QCOMPARE(text, row.caption);
+        }
+    }
+
+    void scaleButtonsShowTheNamesReadFromTheFile() {
+        const QStringList names{"Chromatic",        "Lydian",     "Dorian",
+                                "Phrygian, raised", "Whole tone", "Blues"};
+        for (int i = 0; i < names.size(); ++i) {
+            auto* option = shown_->control<QRadioButton>("option1", i);
+            QCOMPARE(option->text(), names[i]);
+            QCOMPARE(option->isChecked(), i == 1);
+        }
+    }
+
+    void hiddenControlsStayHidden() {
+        for (const char* name : {"trans", "off", "Text3", "MVol"}) {
+            QWidget* widget = shown_->control(name);
+            QVERIFY2(widget != nullptr && !widget->isVisible(), name);
+        }
+        QVERIFY(shown_->control("Label2")->isVisible());
+    }
+
+    void introLabelShowsTheIntroWithLineBreaks() {
+        const QString text = shown_->control<QLabel>("Label2")->text();
+        QVERIFY(text.startsWith("Once upon a time there was a pinball machine that wanted to be "));
+        QVERIFY(text.endsWith("\n\nAll at the same time ..."));
+        QVERIFY(!text.contains('\r'));
+    }
+
+    void fontsAreBoldAtTheirSizes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<QStringList>("families");
+        const QStringList standard{"MS Sans Serif", "Liberation Sans"};
+        QTest::newRow("button") << "Command1" << 8.25 << standard;
+        QTest::newRow("scale button") << "option1_2" << 8.25 << standard;
+        QTest::newRow("instrument label") << "Inst_1" << 8.25 << standard;
+        QTest::newRow("intro label") << "Label2" << 13.5 << QStringList{"Arial", "Liberation Sans"};
+    }
+    void fontsAreBoldAtTheirSizes() {
+        QFETCH(QString, name);
+        QFETCH(double, points);
+        QFETCH(QStringList, families);
+        const QFont font = shown_->window.findChild<QWidget*>(name)->font();
+        QCOMPARE(font.pointSizeF(), points);
+        QVERIFY(font.bold());
+        const QFontInfo used(font);
+        QVERIFY2(families.contains(used.family()), qPrintable(used.family()));
+        QVERIFY(used.bold());
+    }
+
+    void centredLabels() {
+        for (const char* name : {"Inst", "vol"}) {
+            for (int i = 0; i < 3; ++i) {
+                auto* label = shown_->control<QLabel>(name, i);
+                QVERIFY(label->alignment().testFlag(Qt::AlignHCenter));
+            }
+        }
+        QVERIFY(shown_->control<QLabel>("Label2")->alignment().testFlag(Qt::AlignLeft));
+    }
+
+    void coloursAsPainted_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QColor>("colour");
+        const QColor windowBack = QApplication::palette().color(QPalette::Window);
+        // Points in the widget, away from frames and text.
+        QTest::newRow("window corner") << "" << QPoint(2, 2) << rgbColour(128, 128, 255);
+        QTest::newRow("window right edge") << "" << QPoint(485, 100) << rgbColour(128, 128, 255);
+        QTest::newRow("playfield") << "Picture1" << QPoint(5, 5) << rgbColour(0, 0, 0);
+        QTest::newRow("key bar") << "Picture5" << QPoint(12, 60) << rgbColour(128, 255, 128);
+        QTest::newRow("offset bar") << "Picture6" << QPoint(12, 60) << rgbColour(255, 128, 0);
+        QTest::newRow("tempo strip") << "Picture12" << QPoint(40, 4) << rgbColour(0, 192, 0);
+        QTest::newRow("green speed bar") << "Picture2_1" << QPoint(40, 8) << rgbColour(0, 255, 0);
+        QTest::newRow("cyan volume bar") << "Picture4_2" << QPoint(40, 8) << rgbColour(0, 255, 255);
+        QTest::newRow("red instrument label") << "Inst_0" << QPoint(1, 14) << rgbColour(255, 0, 0);
+        QTest::newRow("scale button") << "option1_5" << QPoint(90, 2) << rgbColour(255, 0, 255);
+        QTest::newRow("intro label") << "Label2" << QPoint(270, 190) << rgbColour(0, 0, 0);
+        QTest::newRow("conductor speed bar") << "Picture7" << QPoint(40, 8) << windowBack;
+        QTest::newRow("decorative box") << "Picture8" << QPoint(20, 4) << windowBack;
+    }
+    void coloursAsPainted() {
+        QFETCH(QString, name);
+        QFETCH(QPoint, point);
+        QFETCH(QColor, colour);
+        ZumbrelWindow& window = shown_->window;
+        QWidget* widget = name.isEmpty() ? &window : window.findChild<QWidget*>(name);
+        QVERIFY(widget != nullptr);
+        const QImage image = window.grab().toImage();
+        QCOMPARE(pixelOf(image, widget->mapTo(&window, point)).rgb(), colour.rgb());
+    }
+
+    void labelTextColours() {
+        const QColor expected[] = {rgbColour(255, 255, 0), rgbColour(0, 64, 0),
+                                   rgbColour(0, 0, 255)};
+        for (int i = 0; i < 3; ++i) {
+            for (const char* name : {"Inst", "vol"}) {
+                QWidget* label = shown_->control(name, i);
+                QCOMPARE(label->palette().color(label->foregroundRole()), expected[i]);
+            }
+        }
+        QWidget* intro = shown_->control("Label2");
+        QCOMPARE(intro->palette().color(intro->foregroundRole()), rgbColour(255, 192, 255));
+        QWidget* option = shown_->control("option1", 0);
+        QCOMPARE(option->palette().color(option->foregroundRole()), rgbColour(255, 255, 255));
+    }
+
+private:
+    std::unique_ptr<ShownWindow> shown_;
+};
+
+QTEST_MAIN(WindowLayoutTest)
+#include "test_window_layout.moc"

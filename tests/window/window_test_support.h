@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/window/control_widgets.h"
+#include "app/window/widget_style.h"
+#include "app/window/zumbrel_window.h"
+#include "music/midi_backend.h"
+
+#include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace zumbrel::testing {
+
+// A loaded, shown window that plays into a recorder and counts the ends of the program
+// instead of ending the test.
+struct ShownWindow {
+    RecordingMidiBackend midi;
+    ZumbrelWindow window{midi, ZUMBREL_WINDOW_FIXTURE_DIR};
+    int ends = 0;
+    std::size_t messagesAtEnd = 0;
+
+    ShownWindow() {
+        window.setEndProgram([this] {
+            ++ends;
+            messagesAtEnd = midi.messages.size();
+        });
+        window.load();
+        window.show();
+    }
+
+    bool exposed() { return QTest::qWaitForWindowExposed(&window); }
+
+    template <typename Widget = QWidget> Widget* control(const char* name, int index = -1) {
+        return window.findChild<Widget*>(controlObjectName(name, index));
+    }
+
+    // A click as the user makes it: delivered to the window at the point, so that whichever
+    // widget lies on top there receives it.
+    void clickAt(QWidget* target, QPoint local, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(window.windowHandle(), button, {}, target->mapTo(&window, local));
+    }
+
+    // A click on a picture box at a pixel of its inner area.
+    void clickInside(const char* name, int index, QPoint inner,
+                     Qt::MouseButton button = Qt::LeftButton) {
+        auto* box = control<QFrame>(name, index);
+        clickAt(box, box->contentsRect().topLeft() + inner, button);
+    }
+
+    void clickCentre(const char* name, int index = -1, Qt::MouseButton button = Qt::LeftButton) {
+        QWidget* widget = control(name, index);
+        clickAt(widget, widget->rect().center(), button);
+    }
+
+    bool rasterIsBlack() const {
+        const auto& pixels = window.form().playfield().pixels();
+        return std::all_of(pixels.begin(), pixels.end(), [](Colour c) { return c == 0; });
+    }
+};
+
+} // namespace zumbrel::testing
