@@ -4,6 +4,10 @@
 namespace zumbrel {
 
 void ZumbrelForm::label2Click() {
+    // A hidden label takes no clicks, so the pages cannot be stepped through again.
+    if (!introLabel_.visible) {
+        return;
+    }
     introClicks_ = static_cast<std::int16_t>(introClicks_ + 1);
     if (introClicks_ == 4) {
         introLabel_.visible = false;

@@ -14,7 +14,7 @@ std::string twoBreaks() {
 
 std::string introText() {
     return "Once upon a time there was a pinball machine that wanted to be "
-           "Hildegard Voss, Tomasz Brennholt, Ilse Marenko and Octave Dulac" +
+           "Wendeline Krast, Tomasz Brennholt, Ilse Marenko and Octavian Pellrow" +
            twoBreaks() + "All at the same time ...";
 }
 
