@@ -176,6 +176,84 @@ TEST(ObstacleTools, LeftPressPaintsABlockOtherPressesPaintOnlyBlack) {
     EXPECT_TRUE(anyColoured(f.form.playfield()));
 }
 
+// Rows of pixels (top, bottom) that hold any colour.
+std::pair<int, int> colouredRowSpan(const Playfield& playfield, int fromRow, int toRow) {
+    int top = -1;
+    int bottom = -1;
+    for (int py = fromRow; py < toRow; ++py) {
+        for (int px = 0; px < playfield.rasterWidth(); ++px) {
+            if (pixelAt(playfield, px, py) != backgroundColour) {
+                top = top < 0 ? py : top;
+                bottom = py;
+                break;
+            }
+        }
+    }
+    return {top, bottom};
+}
+
+// Centres lie 500 to 1000 twips from their edge and blocks reach at most 300 twips further.
+TEST(ObstacleTools, BorderLaysOneRowAlongTheTopAndOneAlongTheBottom) {
+    LoadedForm f;
+    f.form.command4Click();
+    const Playfield& field = f.form.playfield();
+    const int middle = field.rasterHeight() / 2;
+    const auto [topFirst, topLast] = colouredRowSpan(field, 0, middle);
+    const auto [bottomFirst, bottomLast] = colouredRowSpan(field, middle, field.rasterHeight());
+    ASSERT_GE(topFirst, 0);
+    ASSERT_GE(bottomFirst, 0);
+    EXPECT_GE(topFirst, Playfield::toPixel(500 - 300));
+    EXPECT_LE(topLast, Playfield::toPixel(1000 + 300));
+    EXPECT_GE(bottomFirst, Playfield::toPixel(field.height() - 1000 - 300));
+    EXPECT_LE(bottomLast, Playfield::toPixel(field.height() - 500 + 300));
+    // Both rows run the whole width: each has colour within 45 pixels of either side.
+    const auto colouredIn = [&field](int fromRow, int toRow, int fromColumn, int toColumn) {
+        for (int py = fromRow; py <= toRow; ++py) {
+            for (int px = fromColumn; px < toColumn; ++px) {
+                if (pixelAt(field, px, py) != backgroundColour) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const int w = field.rasterWidth();
+    EXPECT_TRUE(colouredIn(topFirst, topLast, 0, 45));
+    EXPECT_TRUE(colouredIn(topFirst, topLast, w - 45, w));
+    EXPECT_TRUE(colouredIn(bottomFirst, bottomLast, 0, 45));
+    EXPECT_TRUE(colouredIn(bottomFirst, bottomLast, w - 45, w));
+}
+
+struct EdgePressCase {
+    float x, y;
+};
+
+class BlocksAtTheEdges : public ::testing::TestWithParam<EdgePressCase> {};
+
+// Corners beyond the raster are legal: the part inside is drawn, next to the press point.
+TEST_P(BlocksAtTheEdges, DrawOnlyTheirInsidePart) {
+    LoadedForm f;
+    const EdgePressCase& press = GetParam();
+    f.form.picture1MouseDown(leftButton, 0, press.x, press.y);
+    const Playfield& field = f.form.playfield();
+    int coloured = 0;
+    for (int py = 0; py < field.rasterHeight(); ++py) {
+        for (int px = 0; px < field.rasterWidth(); ++px) {
+            if (pixelAt(field, px, py) != backgroundColour) {
+                ++coloured;
+                EXPECT_LE(std::abs(px - Playfield::toPixel(press.x)), 300 / 15 + 1);
+                EXPECT_LE(std::abs(py - Playfield::toPixel(press.y)), 300 / 15 + 1);
+            }
+        }
+    }
+    EXPECT_GT(coloured, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, BlocksAtTheEdges,
+                         ::testing::Values(EdgePressCase{0, 0}, EdgePressCase{5051, 0},
+                                           EdgePressCase{0, 3623}, EdgePressCase{5051, 3623},
+                                           EdgePressCase{4990, 1800}));
+
 TEST(ObstacleTools, SameActionsAfterStartUpGiveTheSameBlocks) {
     const auto play = [](ZumbrelForm& form) {
         form.command8Click();
