@@ -125,7 +125,7 @@ TEST(ConductorModes, EachButtonSetsItsModeAndKeepsWhatTheConductorSet) {
     }
 }
 
-TEST(ScaleButtons, AClickSelectsItsScaleAndSendsNothing) {
+TEST(ScaleChoice, AClickSelectsItsScaleAndSendsNothing) {
     LoadedForm f;
     EXPECT_EQ(f.form.selectedScale(), 1);
     EXPECT_EQ(f.form.music().currentScale, 1);
