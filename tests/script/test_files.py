@@ -1,0 +1,90 @@
+"""The MIDI file and the WAV rendering written after a run, read back independently."""
+
+import array
+import unittest
+import wave
+
+import mido
+
+import driver
+
+# Chords on every voice with the offset bar at its top (+12): chords built on high roots reach
+# past note 127, which MIDI cannot express, and a program change adds a one-data-byte message.
+SCRIPT = ("click Command7 0\nclick Command7 1\nclick Command7 2\nmousedown Picture6 1 0 0\n"
+          "mousedown Picture3 1 1 800 0\nclick Command1\nticks 400\nclick Command5\n")
+
+
+def expressible(word):
+    status, data1, data2 = word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF
+    return word >> 24 == 0 and status >= 0x80 and data1 < 128 and data2 < 128
+
+
+def file_messages(path):
+    """(milliseconds, bytes) of every channel message in a MIDI file, read with mido."""
+    midi = mido.MidiFile(path)
+    tempo, seconds, result = 500000, 0.0, []
+    for message in mido.merge_tracks(midi.tracks):
+        seconds += mido.tick2second(message.time, midi.ticks_per_beat, tempo)
+        if message.type == "set_tempo":
+            tempo = message.tempo
+        elif not message.is_meta:
+            result.append((round(seconds * 1000), bytes(message.bytes())))
+    return result
+
+
+def as_bytes(word):
+    status = word & 0xFF
+    length = 2 if status & 0xF0 in (0xC0, 0xD0) else 3
+    return bytes([status, (word >> 8) & 0xFF, (word >> 16) & 0xFF][:length])
+
+
+class Files(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = driver.Scratch()
+        cls.run_ = cls.scratch.run(SCRIPT, "--mid", "out.mid", "--wav", "out.wav")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.close()
+
+    def test_midi_file_holds_every_expressible_message_at_its_time(self):
+        self.assertEqual(self.run_.status, 0, self.run_.stderr)
+        sent = self.run_.midi()
+        left_out = [w for _, w in sent if not expressible(w)]
+        self.assertTrue(left_out, "the scenario should send notes above 127")
+        expected = [(t, as_bytes(w)) for t, w in sent if expressible(w)]
+        self.assertEqual(file_messages(self.run_.path("out.mid")), expected)
+        notes = [m for _, m in expected if m[0] & 0xF0 == 0x90]
+        self.assertGreater(len(notes), 20)
+
+    def test_wav_is_silent_before_the_first_note_and_sounds_after_it(self):
+        with wave.open(self.run_.path("out.wav")) as wav:
+            rate, channels = wav.getframerate(), wav.getnchannels()
+            frames = wav.getnframes()
+            samples = array.array("h", wav.readframes(frames))
+        self.assertEqual((channels, wav.getsampwidth()), (2, 2))
+        # The run ends at 400 ticks of 50 ms; two seconds of tail follow.
+        self.assertEqual(frames, (400 * 50 + 2000) * rate // 1000)
+        first_note = next(t for t, w in self.run_.midi() if w & 0xF0 == 0x90)
+        onset = first_note * rate // 1000
+        # Before the first note only the synthesiser's noise floor (a step or two) remains.
+        self.assertLessEqual(max(abs(s) for s in samples[: 2 * onset]), 2)
+        window = samples[2 * onset: 2 * (onset + rate // 5)]
+        self.assertGreater(max(abs(s) for s in window), 1000)
+        rise = next(i for i, s in enumerate(samples) if abs(s) > 20) // 2
+        self.assertTrue(onset <= rise < onset + 64, f"the note starts at frame {rise}, not {onset}")
+
+    def test_failed_run_writes_no_files(self):
+        scratch = driver.Scratch()
+        try:
+            run = scratch.run("bogus\n", "--mid", "x.mid", "--wav", "x.wav")
+            self.assertEqual(run.status, 2)
+            self.assertFalse(any(name.startswith("x.") for name in __import__("os").listdir(
+                scratch.folder)))
+        finally:
+            scratch.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
