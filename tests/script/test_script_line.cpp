@@ -48,6 +48,10 @@ struct BadLine {
     const char* messagePart;
 };
 
+void PrintTo(const BadLine& bad, std::ostream* out) {
+    *out << '"' << bad.line << '"';
+}
+
 class ScriptLineErrors : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(ScriptLineErrors, NameWhatIsWrong) {
