@@ -3,7 +3,11 @@
 # wall time against the virtual time the ticks cover. Usage: script_ticks.sh [zumbrel-script]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-driver=${1:-"$root/build/bin/zumbrel-script"}
+driver=$(realpath "${1:-"$root/build/bin/zumbrel-script"}")
+if [ ! -x "$driver" ]; then
+  echo "no zumbrel-script at $driver; build it first" >&2
+  exit 1
+fi
 ticks=100000
 interval=50 # the start-up tempo
 virtual_ms=$((ticks * interval))
