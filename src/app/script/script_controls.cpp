@@ -28,13 +28,7 @@ const std::array clickControls{
     ClickControl{"Command8", 0, [](ZumbrelForm& f, int) { f.command8Click(); }},
     ClickControl{"Command9", 0, [](ZumbrelForm& f, int) { f.command9Click(); }},
     ClickControl{"Command10", 0, [](ZumbrelForm& f, int) { f.command10Click(); }},
-    // A hidden label takes no clicks, so the credit pages cannot be run through twice.
-    ClickControl{"Label2", 0,
-                 [](ZumbrelForm& f, int) {
-                     if (f.introLabel().visible) {
-                         f.label2Click();
-                     }
-                 }},
+    ClickControl{"Label2", 0, [](ZumbrelForm& f, int) { f.label2Click(); }},
     ClickControl{"Command3", 3, [](ZumbrelForm& f, int i) { f.command3Click(i); }},
     ClickControl{"Command6", 5, [](ZumbrelForm& f, int i) { f.command6Click(i); }},
     ClickControl{"Command7", 3, [](ZumbrelForm& f, int i) { f.command7Click(i); }},
