@@ -17,6 +17,12 @@ class SynthEngine;
 // that every message goes straight to the synthesiser.
 class FluidSynthOutput final : public MidiBackend {
 public:
+    // The PulseAudio driver sizes its stream from the period alone: at 512 frames the server
+    // settles on about 12 ms in all, while 256 frames gave underruns on a busy machine.
+    static constexpr double sampleRate = 44100.0;
+    static constexpr int periodFrames = 512;
+    static constexpr int periodCount = 2;
+
     FluidSynthOutput();
     ~FluidSynthOutput() override;
     FluidSynthOutput(const FluidSynthOutput&) = delete;

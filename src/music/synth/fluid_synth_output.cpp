@@ -15,14 +15,11 @@ namespace zumbrel {
 
 namespace {
 
-constexpr double liveSampleRate = 44100.0;
-constexpr int periodSize = 256;
-constexpr int periodCount = 2;
 constexpr std::array<const char*, 2> driverNames{"pulseaudio", "alsa"};
 constexpr const char* alsaDevices = "/dev/snd";
 // Far more than anyone can send while the SoundFont loads; bounds memory if loading stalls.
 constexpr std::size_t pendingLimit = 8192;
-constexpr auto loadWaitLimit = std::chrono::milliseconds(60);
+constexpr auto loadWaitLimit = std::chrono::milliseconds(50);
 
 // Without any sound card ALSA cannot play, and trying only makes the ALSA library print its
 // configuration errors on stderr.
@@ -33,8 +30,8 @@ bool driverCanOpen(const std::string& name) {
 
 fluid_audio_driver_t* openFirstDriver(SynthEngine::Impl& engine) {
     QuietFluidErrors quiet;
-    fluid_settings_setint(engine.settings, "audio.period-size", periodSize);
-    fluid_settings_setint(engine.settings, "audio.periods", periodCount);
+    fluid_settings_setint(engine.settings, "audio.period-size", FluidSynthOutput::periodFrames);
+    fluid_settings_setint(engine.settings, "audio.periods", FluidSynthOutput::periodCount);
     for (const char* name : driverNames) {
         if (!driverCanOpen(name)) {
             continue;
@@ -74,7 +71,7 @@ void FluidSynthOutput::openDefaultOutput() {
     if (impl_->engine != nullptr) {
         return;
     }
-    auto engine = std::make_unique<SynthEngine>(liveSampleRate);
+    auto engine = std::make_unique<SynthEngine>(FluidSynthOutput::sampleRate);
     impl_->driver = openFirstDriver(engine->impl());
     if (impl_->driver == nullptr) {
         // Nothing can be heard, so the SoundFont is not worth its memory.
@@ -109,8 +106,8 @@ void FluidSynthOutput::drain() {
     impl_->handoff.waitOpen(loadWaitLimit);
     // Whatever was played has to be rendered and handed to the sound server: allow for the
     // driver's whole buffer twice over.
-    const auto bufferTime = std::chrono::microseconds(
-        static_cast<long>(2e6 * periodSize * periodCount / liveSampleRate));
+    const auto bufferTime =
+        std::chrono::microseconds(static_cast<long>(2e6 * periodFrames * periodCount / sampleRate));
     std::this_thread::sleep_for(bufferTime);
 }
 

@@ -1,0 +1,145 @@
+// Prints the built-in synthesiser's figures: SoundFont load time, output levels at the
+// chosen gain, offline rendering speed against real time, and the open time of the live
+// output (whatever sound server the environment offers).
+#include "music/fluid_synth_output.h"
+#include "music/midi_out.h"
+#include "music/synth_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using zumbrel::MidiOut;
+using zumbrel::SynthEngine;
+using Clock = std::chrono::steady_clock;
+
+constexpr double rate = 44100.0;
+constexpr int repeats = 5;
+
+double millisecondsOf(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Levels {
+    double peak = 0.0;
+    double rms = 0.0;
+};
+
+Levels levelsOf(const std::vector<float>& left, const std::vector<float>& right) {
+    Levels levels;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        levels.peak =
+            std::max({levels.peak, double{std::fabs(left[i])}, double{std::fabs(right[i])}});
+        sum += double{left[i]} * left[i] + double{right[i]} * right[i];
+    }
+    levels.rms = std::sqrt(sum / (2.0 * static_cast<double>(left.size())));
+    return levels;
+}
+
+double dbfs(double value) {
+    return 20.0 * std::log10(std::max(value, 1e-9));
+}
+
+// One second after playing `notesPerVoice` notes at velocity 90 on each of `voices` channels,
+// the voices an octave apart, as the three balls sound when they bounce together.
+Levels measureLevels(int program, const std::vector<int>& chord, int voices) {
+    SynthEngine engine(rate);
+    engine.loadSoundFont();
+    for (int voice = 1; voice <= voices; ++voice) {
+        engine.play(MidiOut::packProgramChange(static_cast<std::int16_t>(program),
+                                               static_cast<std::int16_t>(voice)));
+        for (int note : chord) {
+            engine.play(MidiOut::packNote(note + 12 * (voice - 2), voice, 90, 0));
+        }
+    }
+    std::vector<float> left(static_cast<std::size_t>(rate)), right(left.size());
+    engine.render(left.data(), right.data(), static_cast<int>(left.size()));
+    return levelsOf(left, right);
+}
+
+void printLoadTimes() {
+    std::vector<double> times;
+    std::vector<double> constructions;
+    for (int i = 0; i < repeats; ++i) {
+        SynthEngine* engine = nullptr;
+        constructions.push_back(millisecondsOf([&] { engine = new SynthEngine(rate); }));
+        times.push_back(millisecondsOf([&] { engine->loadSoundFont(); }));
+        delete engine;
+    }
+    std::printf("synth creation:         median %.1f ms of %d\n", medianOf(constructions), repeats);
+    std::printf("SoundFont load:         median %.1f ms of %d\n", medianOf(times), repeats);
+}
+
+void printLevels() {
+    const std::vector<int> single{60};
+    const std::vector<int> chord{60, 64, 67, 71, 74};
+    std::printf("levels at velocity 90 (dBFS; 0 = full scale):\n");
+    std::printf("  program  one note peak/rms   5 notes x 3 voices peak/rms\n");
+    for (int program : {0, 16, 24, 40, 48, 73, 80, 88}) {
+        const Levels one = measureLevels(program, single, 1);
+        const Levels many = measureLevels(program, chord, 3);
+        std::printf("  %7d  %6.1f / %6.1f      %6.1f / %6.1f\n", program, dbfs(one.peak),
+                    dbfs(one.rms), dbfs(many.peak), dbfs(many.rms));
+    }
+}
+
+void printRenderSpeed() {
+    SynthEngine engine(rate);
+    engine.loadSoundFont();
+    for (int voice = 1; voice <= 3; ++voice) {
+        for (int note : {60, 64, 67, 71, 74}) {
+            engine.play(MidiOut::packNote(note, voice, 90, 0));
+        }
+    }
+    constexpr int seconds = 10;
+    std::vector<float> left(256), right(256);
+    const double spent = millisecondsOf([&] {
+        for (int block = 0; block < seconds * static_cast<int>(rate) / 256; ++block) {
+            engine.render(left.data(), right.data(), 256);
+        }
+    });
+    std::printf("render of 15 notes:     %.1f ms per second of sound (%.1fx faster than real "
+                "time)\n",
+                spent / seconds, 1000.0 * seconds / spent);
+}
+
+void printLiveOpen() {
+    std::vector<double> times;
+    bool driver = false;
+    for (int i = 0; i < repeats; ++i) {
+        zumbrel::FluidSynthOutput output;
+        times.push_back(millisecondsOf([&] { output.openDefaultOutput(); }));
+        driver = output.hasAudioDriver();
+        output.drain();
+    }
+    std::printf("live output open:       median %.1f ms of %d (%s)\n", medianOf(times), repeats,
+                driver ? "audio driver playing" : "no sound server: silent");
+    using zumbrel::FluidSynthOutput;
+    std::printf("audio buffer:           %d frames x %d periods / %.0f Hz = %.1f ms\n",
+                FluidSynthOutput::periodFrames, FluidSynthOutput::periodCount,
+                FluidSynthOutput::sampleRate,
+                1000.0 * FluidSynthOutput::periodFrames * FluidSynthOutput::periodCount /
+                    FluidSynthOutput::sampleRate);
+}
+
+} // namespace
+
+int main() {
+    printLoadTimes();
+    printLevels();
+    printRenderSpeed();
+    printLiveOpen();
+}
