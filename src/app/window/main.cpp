@@ -30,7 +30,9 @@ int runWindow(zumbrel::MidiBackend& midiOutput, zumbrel::QuitSignals& quitSignal
     QObject::connect(&quitSignals, &zumbrel::QuitSignals::received, &window,
                      &zumbrel::ZumbrelWindow::sayByeBye);
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    zumbrel::letMidiOutputFinish(midiOutput);
+    return status;
 }
 
 } // namespace
@@ -39,7 +41,5 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     zumbrel::QuitSignals quitSignals;
     const std::unique_ptr<zumbrel::MidiBackend> midiOutput = zumbrel::makeMidiOutput();
-    const int status = runWindow(*midiOutput, quitSignals);
-    zumbrel::letMidiOutputFinish(*midiOutput);
-    return status;
+    return runWindow(*midiOutput, quitSignals);
 }
