@@ -10,8 +10,9 @@ namespace zumbrel {
 
 namespace {
 
-// Loud enough for one note at velocity 90 to sit well above background listening level,
-// while a five-note chord on each of the three voices stays clear of hard clipping.
+// One note at velocity 90 peaks near -20 dBFS, and a five-note chord on each of the three
+// voices stays below full scale for most programs. The SoundFont's strings run about 15 dB
+// hotter than the rest and can still clip in chords; a lower gain would leave the piano faint.
 constexpr double outputGain = 0.6;
 constexpr int polyphony = 256;
 constexpr const char* debianSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
