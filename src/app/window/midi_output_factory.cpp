@@ -14,8 +14,14 @@ std::unique_ptr<MidiBackend> makeMidiOutput() {
 #endif
 }
 
-void letMidiOutputFinish(MidiBackend&) {
-    // Nothing to wait for yet: every message has been handed over by the time the window goes.
+void letMidiOutputFinish([[maybe_unused]] MidiBackend& output) {
+#ifdef ZUMBREL_WITH_SYNTH
+    // The synthesiser renders on its own thread: give it the moment it needs to play the
+    // closing sweep, so that no note is cut off mid-sound or left ringing by the exit.
+    if (auto* synth = dynamic_cast<FluidSynthOutput*>(&output)) {
+        synth->drain();
+    }
+#endif
 }
 
 } // namespace zumbrel
