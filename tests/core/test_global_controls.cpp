@@ -14,6 +14,10 @@ struct BarCase {
     std::int16_t shift;
 };
 
+void PrintTo(const BarCase& c, std::ostream* out) {
+    *out << "y=" << c.y << " shift=" << c.shift;
+}
+
 class KeyBar : public ::testing::TestWithParam<BarCase> {};
 
 TEST_P(KeyBar, SetsTheKeyBarShiftAndShowsTheConductorKey) {
@@ -141,6 +145,10 @@ struct ConductorSpeedCase {
     float x;
     std::int16_t speed;
 };
+
+void PrintTo(const ConductorSpeedCase& c, std::ostream* out) {
+    *out << "x=" << c.x << " speed=" << c.speed;
+}
 
 class ConductorSpeedBar : public ::testing::TestWithParam<ConductorSpeedCase> {};
 

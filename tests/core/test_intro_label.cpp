@@ -81,6 +81,10 @@ struct StartCase {
     int clicksBefore;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class StartHidesTheLabel : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartHidesTheLabel, ForGood) {

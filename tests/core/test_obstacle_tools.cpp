@@ -61,6 +61,13 @@ struct RingSpanCase {
     std::array<int, ringsPerBlock> spans;
 };
 
+void PrintTo(const RingSpanCase& c, std::ostream* out) {
+    *out << "size=" << c.size << " draw=" << c.draw << " spans=";
+    for (std::size_t i = 0; i < c.spans.size(); ++i) {
+        *out << (i == 0 ? "" : ",") << c.spans[i];
+    }
+}
+
 class RingSpans : public ::testing::TestWithParam<RingSpanCase> {};
 
 // The insets add up to 0, 4, 12, 24, 40, 60; once a ring's corners pass each other the ring
@@ -106,6 +113,10 @@ struct DrawCountCase {
     std::uint64_t draws;
 };
 
+void PrintTo(const DrawCountCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ToolDrawCounts : public ::testing::TestWithParam<DrawCountCase> {};
 
 TEST_P(ToolDrawCounts, TakeTheirNumbersFromTheOneSequence) {
@@ -137,6 +148,10 @@ struct BorderCase {
     float width;
     std::uint64_t blocks;
 };
+
+void PrintTo(const BorderCase& c, std::ostream* out) {
+    *out << "width=" << c.width << " blocks=" << c.blocks;
+}
 
 class BorderRows : public ::testing::TestWithParam<BorderCase> {};
 
@@ -227,6 +242,10 @@ TEST(ObstacleTools, BorderLaysOneRowAlongTheTopAndOneAlongTheBottom) {
 struct EdgePressCase {
     float x, y;
 };
+
+void PrintTo(const EdgePressCase& c, std::ostream* out) {
+    *out << "x=" << c.x << " y=" << c.y;
+}
 
 class BlocksAtTheEdges : public ::testing::TestWithParam<EdgePressCase> {};
 

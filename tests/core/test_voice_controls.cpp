@@ -34,6 +34,10 @@ struct SpeedCase {
     std::int16_t speed;
 };
 
+void PrintTo(const SpeedCase& c, std::ostream* out) {
+    *out << "x=" << c.x << " speed=" << c.speed;
+}
+
 class SpeedBar : public ::testing::TestWithParam<SpeedCase> {};
 
 TEST_P(SpeedBar, GivesBothAxesTheSameMagnitudeForEveryVoice) {
@@ -68,6 +72,11 @@ struct DirectionCase {
     std::int16_t newDx, newDy;
 };
 
+void PrintTo(const DirectionCase& c, std::ostream* out) {
+    *out << "dx=" << c.dx << " dy=" << c.dy << " speed=" << c.speed << " to dx=" << c.newDx
+         << " dy=" << c.newDy;
+}
+
 class SpeedKeepsDirection : public ::testing::TestWithParam<DirectionCase> {};
 
 // Whatever the earlier velocity, the ball leaves on a 45-degree diagonal in the same quadrant.
@@ -98,6 +107,10 @@ struct ProgramBarCase {
     float x;
     int program;
 };
+
+void PrintTo(const ProgramBarCase& c, std::ostream* out) {
+    *out << "x=" << c.x << " program=" << c.program;
+}
 
 class InstrumentBar : public ::testing::TestWithParam<ProgramBarCase> {};
 
@@ -130,6 +143,10 @@ struct LabelCase {
     float barX; // a press on the instrument bar first, or a negative value for none
     std::vector<LabelStep> steps;
 };
+
+void PrintTo(const LabelCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class InstrumentLabel : public ::testing::TestWithParam<LabelCase> {};
 
@@ -171,6 +188,10 @@ struct VolumeBarCase {
     float x;
     std::int16_t volume;
 };
+
+void PrintTo(const VolumeBarCase& c, std::ostream* out) {
+    *out << "x=" << c.x << " volume=" << c.volume;
+}
 
 class VolumeBar : public ::testing::TestWithParam<VolumeBarCase> {};
 
@@ -231,6 +252,10 @@ struct FadeEndCase {
     std::int16_t lastValue; // the volume shown then
     std::int16_t endValue;  // the volume where the fade stops one tick later
 };
+
+void PrintTo(const FadeEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FadeEnds : public ::testing::TestWithParam<FadeEndCase> {};
 

@@ -68,6 +68,10 @@ struct HeldNoteCase {
     bool soundingAfterHalfASecond;
 };
 
+void PrintTo(const HeldNoteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class HeldNoteTest : public SynthEngineTest, public ::testing::WithParamInterface<HeldNoteCase> {};
 
 // Each message kind reaches the synthesiser: the organ holds a note until it is released,
@@ -127,6 +131,10 @@ struct SweptNote {
     int note;
 };
 
+void PrintTo(const SweptNote& c, std::ostream* out) {
+    *out << "channel=" << c.channel << " note=" << c.note;
+}
+
 class SilenceSweepTest : public SynthEngineTest, public ::testing::WithParamInterface<SweptNote> {};
 
 // The quit path and the Silence button must leave nothing ringing, even strings that would
@@ -159,6 +167,10 @@ struct StrayWordCase {
     std::uint32_t word;
     bool changesTheSound;
 };
+
+void PrintTo(const StrayWordCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StrayWordTest : public SynthEngineTest,
                       public ::testing::WithParamInterface<StrayWordCase> {};
