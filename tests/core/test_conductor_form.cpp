@@ -1,5 +1,5 @@
 // The conductor and the scale buttons as the window carries them out.
-#include "app/form.h"
+#include "form_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +11,7 @@ using namespace zumbrel;
 
 namespace {
 
-class QuietHost final : public FormHost {
-public:
-    void endProgram() override {}
-};
-
-struct LoadedForm {
-    LoadedForm() { form.formLoad(); }
-
-    NullMidiBackend backend;
-    QuietHost host;
-    ZumbrelForm form{backend, host, ZUMBREL_DATA_DIR};
-};
+using fixture::StartedForm;
 
 // Where and on which axes the conductor hit something during one tick.
 struct Hit {
@@ -55,7 +44,7 @@ Hit runUntilConductorHits(ZumbrelForm& form) {
 } // namespace
 
 TEST(ScaleButtons, StartUpNamesThemFromTheDataAndSelectsTheFirst) {
-    LoadedForm loaded;
+    StartedForm loaded;
     const std::array<std::string, 6> captions{"Chromatic", "Major",      "Minor",
                                               "Eastern",   "Pentatonic", "Diminished"};
     EXPECT_EQ(loaded.form.captions().option1, captions);
@@ -64,7 +53,7 @@ TEST(ScaleButtons, StartUpNamesThemFromTheDataAndSelectsTheFirst) {
 }
 
 TEST(ScaleButtons, SelectingFromCodeMovesTheSelectionAndRunsTheClick) {
-    LoadedForm loaded;
+    StartedForm loaded;
     for (int scale : {4, 0, 5, 1}) {
         loaded.form.selectOption1(scale);
         EXPECT_EQ(loaded.form.selectedScale(), scale);
@@ -114,7 +103,7 @@ TEST(ConductorInTheForm, AFirstHitChangesWhatItsModeSays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("mode button " + std::to_string(c.modeButton));
-        LoadedForm loaded;
+        StartedForm loaded;
         loaded.form.command6Click(c.modeButton);
         loaded.form.command1Click();
         const Hit hit = runUntilConductorHits(loaded.form);

@@ -1,4 +1,4 @@
-#include "../fixtures/controls/form_fixture.h"
+#include "form_fixture.h"
 
 #include <gtest/gtest.h>
 

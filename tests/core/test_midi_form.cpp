@@ -1,4 +1,4 @@
-#include "app/form.h"
+#include "form_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,7 @@ using namespace zumbrel;
 
 namespace {
 
-class CountingHost final : public FormHost {
-public:
-    void endProgram() override { ++endCalls; }
-    int endCalls = 0;
-};
-
-struct LoadedForm {
-    LoadedForm() { form.formLoad(); }
-
-    RecordingMidiBackend backend;
-    CountingHost host;
-    ZumbrelForm form{backend, host, ZUMBREL_DATA_DIR};
-};
+using fixture::StartedForm;
 
 std::vector<std::uint32_t> silenceMessages() {
     RecordingMidiBackend backend;
@@ -34,41 +22,41 @@ std::vector<std::uint32_t> silenceMessages() {
 } // namespace
 
 TEST(MidiForm, StartUpOpensTheOutputOnceAndSendsNothing) {
-    LoadedForm loaded;
-    EXPECT_EQ(loaded.backend.openCount, 1);
-    EXPECT_TRUE(loaded.backend.messages.empty());
+    StartedForm loaded;
+    EXPECT_EQ(loaded.midi.openCount, 1);
+    EXPECT_TRUE(loaded.midi.messages.empty());
 }
 
 TEST(MidiForm, SilenceSendsTheWholeSilenceEveryTime) {
-    LoadedForm loaded;
+    StartedForm loaded;
     loaded.form.command5Click();
     const std::vector<std::uint32_t> once = silenceMessages();
-    EXPECT_EQ(loaded.backend.messages, once);
+    EXPECT_EQ(loaded.midi.messages, once);
     loaded.form.command5Click();
-    EXPECT_EQ(loaded.backend.messages.size(), 2 * once.size());
-    EXPECT_EQ(loaded.backend.messages.back(), 0x000078BFu);
+    EXPECT_EQ(loaded.midi.messages.size(), 2 * once.size());
+    EXPECT_EQ(loaded.midi.messages.back(), 0x000078BFu);
     EXPECT_EQ(loaded.host.endCalls, 0);
 }
 
 TEST(MidiForm, ByeByeSilencesBeforeEndingAndNothingPlaysAfterwards) {
-    LoadedForm loaded;
+    StartedForm loaded;
     loaded.form.command1Click(); // "Start"
     for (int tick = 0; tick < 200; ++tick) {
         loaded.form.timer1Tick();
     }
-    const std::size_t played = loaded.backend.messages.size();
+    const std::size_t played = loaded.midi.messages.size();
     ASSERT_GT(played, 0u) << "the voices should have bounced in 200 ticks";
 
     loaded.form.command10Click();
     const std::vector<std::uint32_t> silence = silenceMessages();
-    const std::vector<std::uint32_t> afterPress(loaded.backend.messages.begin() +
+    const std::vector<std::uint32_t> afterPress(loaded.midi.messages.begin() +
                                                     static_cast<std::ptrdiff_t>(played),
-                                                loaded.backend.messages.end());
+                                                loaded.midi.messages.end());
     EXPECT_EQ(afterPress, silence);
     EXPECT_EQ(loaded.host.endCalls, 1);
 
     for (int tick = 0; tick < 50; ++tick) {
         loaded.form.timer1Tick();
     }
-    EXPECT_EQ(loaded.backend.messages.size(), played + silence.size());
+    EXPECT_EQ(loaded.midi.messages.size(), played + silence.size());
 }

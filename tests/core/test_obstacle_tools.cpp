@@ -1,4 +1,4 @@
-#include "../fixtures/controls/form_fixture.h"
+#include "form_fixture.h"
 #include "playfield/obstacle_tools.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/form.h"
+#include "form_fixture.h"
 #include "music/tables.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +9,8 @@ using namespace zumbrel;
 
 namespace {
 
-class QuietHost final : public FormHost {
-public:
-    void endProgram() override { ++endCalls; }
-    int endCalls = 0;
-};
-
-struct StartedForm {
-    RecordingMidiBackend midi;
-    QuietHost host;
-    ZumbrelForm form{midi, host, ZUMBREL_DATA_DIR};
-    StartedForm() { form.formLoad(); }
-};
+using fixture::StartedForm;
+using fixture::StayingHost;
 
 } // namespace
 
@@ -103,7 +93,7 @@ TEST(StartUp, LeavesTheWindowStoppedSilentAndBlank) {
 
 TEST(StartUp, BadDataStopsBeforeTheMidiOutputOpens) {
     RecordingMidiBackend midi;
-    QuietHost host;
+    StayingHost host;
     ZumbrelForm form(midi, host, ZUMBREL_FIXTURE_DIR "/no-such-folder");
     EXPECT_THROW(form.formLoad(), DataFileError);
     EXPECT_EQ(midi.openCount, 0);

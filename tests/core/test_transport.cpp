@@ -1,4 +1,4 @@
-#include "app/form.h"
+#include "form_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +20,12 @@ private:
     const RecordingMidiBackend& midi_;
 };
 
-class Transport : public ::testing::Test {
+class Transport : public ::testing::Test, public fixture::StartedFormWith<RecordingHost> {
 protected:
-    void SetUp() override { form.formLoad(); }
-
     std::size_t pixelsOf(Colour colour) const {
         const auto& pixels = form.playfield().pixels();
         return static_cast<std::size_t>(std::count(pixels.begin(), pixels.end(), colour));
     }
-
-    RecordingMidiBackend midi;
-    RecordingHost host{midi};
-    ZumbrelForm form{midi, host, ZUMBREL_DATA_DIR};
 };
 
 } // namespace
