@@ -4,6 +4,7 @@
 
 using namespace zumbrel;
 using zumbrel::testing::ShownWindow;
+using zumbrel::testing::ShownWindowTest;
 
 namespace {
 
@@ -28,16 +29,10 @@ protected:
 
 } // namespace
 
-class PlayfieldViewTest : public QObject {
+class PlayfieldViewTest : public ShownWindowTest {
     Q_OBJECT
 
 private slots:
-    void init() {
-        shown_ = std::make_unique<ShownWindow>();
-        QVERIFY(shown_->exposed());
-    }
-    void cleanup() { shown_.reset(); }
-
     // Every raster pixel shows as a solid square of whole device pixels in its own colour:
     // at twice the density too, where smoothing would blend neighbouring colours.
     void everyRasterPixelIsShownUnblended() {
@@ -101,9 +96,6 @@ private slots:
         QTest::qWait(50);
         QVERIFY(recorder.painted.isEmpty());
     }
-
-private:
-    std::unique_ptr<ShownWindow> shown_;
 };
 
 QTEST_MAIN(PlayfieldViewTest)

@@ -6,17 +6,12 @@
 
 using namespace zumbrel;
 using zumbrel::testing::ShownWindow;
+using zumbrel::testing::ShownWindowTest;
 
-class WindowEventsTest : public QObject {
+class WindowEventsTest : public ShownWindowTest {
     Q_OBJECT
 
 private slots:
-    void init() {
-        shown_ = std::make_unique<ShownWindow>();
-        QVERIFY(shown_->exposed());
-    }
-    void cleanup() { shown_.reset(); }
-
     void startAndStopByMouse() {
         ShownWindow& s = *shown_;
         s.clickCentre("Command1");
@@ -161,9 +156,6 @@ private slots:
         QVERIFY(playfield.readPoint(1500, 75) != 0);
         QCOMPARE(s.window.form().introClicks(), std::int16_t{0});
     }
-
-private:
-    std::unique_ptr<ShownWindow> shown_;
 };
 
 QTEST_MAIN(WindowEventsTest)

@@ -11,6 +11,7 @@
 
 using namespace zumbrel;
 using zumbrel::testing::ShownWindow;
+using zumbrel::testing::ShownWindowTest;
 
 Q_DECLARE_METATYPE(QRect)
 
@@ -27,16 +28,10 @@ QColor rgbColour(int r, int g, int b) {
 
 } // namespace
 
-class WindowLayoutTest : public QObject {
+class WindowLayoutTest : public ShownWindowTest {
     Q_OBJECT
 
 private slots:
-    void init() {
-        shown_ = std::make_unique<ShownWindow>();
-        QVERIFY(shown_->exposed());
-    }
-    void cleanup() { shown_.reset(); }
-
     void windowIsAFixedDialogWithoutButtons() {
         ZumbrelWindow& window = shown_->window;
         QCOMPARE(window.windowTitle(), QStringLiteral("Zumbrel! : A Sound Toy "));
@@ -250,9 +245,6 @@ private slots:
         QWidget* option = shown_->control("option1", 0);
         QCOMPARE(option->palette().color(option->foregroundRole()), rgbColour(255, 255, 255));
     }
-
-private:
-    std::unique_ptr<ShownWindow> shown_;
 };
 
 QTEST_MAIN(WindowLayoutTest)

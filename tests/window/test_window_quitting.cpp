@@ -10,6 +10,7 @@
 
 using namespace zumbrel;
 using zumbrel::testing::ShownWindow;
+using zumbrel::testing::ShownWindowTest;
 
 namespace {
 
@@ -24,16 +25,10 @@ bool endsWithTheSweep(const std::vector<std::uint32_t>& messages, std::size_t co
 
 } // namespace
 
-class WindowQuittingTest : public QObject {
+class WindowQuittingTest : public ShownWindowTest {
     Q_OBJECT
 
 private slots:
-    void init() {
-        shown_ = std::make_unique<ShownWindow>();
-        QVERIFY(shown_->exposed());
-    }
-    void cleanup() { shown_.reset(); }
-
     void byeByeWhileRunningSweepsThenEndsAndTicksNoMore() {
         ShownWindow& s = *shown_;
         s.clickInside("Picture12", -1, QPoint(92, 2)); // fastest ticks
@@ -106,9 +101,6 @@ private slots:
         QVERIFY(window.isHidden());
         QVERIFY(!midi.messages.empty());
     }
-
-private:
-    std::unique_ptr<ShownWindow> shown_;
 };
 
 QTEST_MAIN(WindowQuittingTest)

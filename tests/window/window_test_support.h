@@ -5,6 +5,7 @@
 #include "app/window/zumbrel_window.h"
 #include "music/midi_backend.h"
 
+#include <QObject>
 #include <QTest>
 #include <QWindow>
 
@@ -59,6 +60,21 @@ struct ShownWindow {
         const auto& pixels = window.form().playfield().pixels();
         return std::all_of(pixels.begin(), pixels.end(), [](Colour c) { return c == 0; });
     }
+};
+
+// Gives every test function a window of its own, loaded and shown.
+class ShownWindowTest : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<ShownWindow> shown_;
+
+private slots:
+    void init() {
+        shown_ = std::make_unique<ShownWindow>();
+        QVERIFY(shown_->exposed());
+    }
+    void cleanup() { shown_.reset(); }
 };
 
 } // namespace zumbrel::testing
