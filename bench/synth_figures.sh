@@ -12,14 +12,14 @@ figures="$build/bin/synth_figures"
 program="$build/bin/zumbrel"
 [ -x "$figures" ] && [ -x "$program" ] ||
     { echo "build synth_figures and zumbrel into $build first" >&2; exit 1; }
-source "$root/tests/e2e/sound_session.sh"
+source "$root/tests/e2e/private_session.sh"
 runs=5
 
 echo "== offline, no sound server"
 PULSE_SERVER="unix:/nonexistent/no-sound-server" "$figures"
 
-session_start_pulse
-session_start_display
+start_pulse
+start_display
 echo
 echo "== live output with a PulseAudio null sink"
 "$figures" | grep "live output"
@@ -27,20 +27,18 @@ echo "== live output with a PulseAudio null sink"
 # Starts the program, prints milliseconds to a visible window and the resident memory in
 # KiB one second later (the SoundFont is in by then), and ends it the way "Bye bye" does.
 measure_program() {
-    local start shown pid rss
+    local start shown rss
     start=$(date +%s%N)
-    (cd "$root/data" && exec env QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1) &
-    pid=$!
-    session_track "$pid"
-    session_find_window 20 >/dev/null || session_fail "the window did not appear"
+    start_program "$program" "$root/data"
+    wait_for_window 20 || fail "the window did not appear"
     shown=$(date +%s%N)
     sleep 1
-    rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
+    rss=$(awk '/^VmRSS/ {print $2}' "/proc/$program_pid/status")
     if [ "${1:-}" = latency ]; then
         pactl list sink-inputs | grep -E "Buffer Latency|Sink Latency" | sed 's/^\s*/  /'
     fi
-    kill -TERM "$pid"
-    session_wait_exit "$pid" 10 || kill -9 "$pid"
+    kill -TERM "$program_pid"
+    wait_for_exit 10000 || kill -9 "$program_pid"
     echo "$(((shown - start) / 1000000)) $rss"
 }
 

@@ -5,59 +5,53 @@
 set -euo pipefail
 
 live_tests=$(realpath "${1:?usage: sound_output.sh <synth_live_tests program>}")
-source "$(dirname "$0")/sound_session.sh"
-session_start_pulse
+source "$(dirname "$0")/private_session.sh"
+start_pulse
 
 # Records the null sink until killed, into $1.
 start_recording() {
     parecord --device=nullsink.monitor --file-format=wav --rate=44100 --channels=2 \
-        --latency-msec=20 "$1" 2>>"$session_work/parecord.log" &
+        --latency-msec=20 "$1" 2>>"$work/parecord.log" &
     recorder=$!
-    session_track "$recorder"
+    track "$recorder"
 }
 
 stop_recording() {
     kill -INT "$recorder"
-    session_wait_exit "$recorder" 5 || session_fail "parecord did not stop"
-}
-
-# Prints the length in seconds, the maximum amplitude and the RMS amplitude of a recording.
-levels() {
-    sox "$1" -n stat 2>&1 | awk -F: '/^Length/ {len=$2} /^Maximum amplitude/ {max=$2}
-        /^RMS +amplitude/ {rms=$2} END {print len, max, rms}'
+    wait_for_process "$recorder" 5 || fail "parecord did not stop"
 }
 
 wait_for_mark() {
-    session_wait_for "$2" grep -q "live-output: $1" "$session_work/live.log" ||
-        session_fail "the live test never reached '$1'"
+    wait_for "$2" grep -q "live-output: $1" "$work/live.log" ||
+        fail "the live test never reached '$1'"
 }
 
 # The server's monitor needs a moment before it delivers; give it that before playing.
-start_recording "$session_work/playing.wav"
+start_recording "$work/playing.wav"
 sleep 2.5
-"$live_tests" >"$session_work/live.log" 2>&1 &
+"$live_tests" >"$work/live.log" 2>&1 &
 live=$!
-session_track "$live"
+track "$live"
 wait_for_mark playing 20
 wait_for_mark "sweep and drain" 20
 stop_recording
 wait_for_mark swept 20
-start_recording "$session_work/swept.wav"
+start_recording "$work/swept.wav"
 sleep 2
 stop_recording
-session_wait_exit "$live" 20 || session_fail "the live test did not end"
-wait "$live" || session_fail "the live test failed"
+wait_for_process "$live" 20 || fail "the live test did not end"
+wait "$live" || fail "the live test failed"
 
-read -r playing_length playing_max playing_rms < <(levels "$session_work/playing.wav")
-read -r swept_length swept_max swept_rms < <(levels "$session_work/swept.wav")
-grep "took" "$session_work/live.log"
+read -r playing_length playing_max playing_rms < <(levels "$work/playing.wav")
+read -r swept_length swept_max swept_rms < <(levels "$work/swept.wav")
+grep "took" "$work/live.log"
 echo "playing: ${playing_length} s, max ${playing_max}, rms ${playing_rms};" \
     "after the sweep: ${swept_length} s, max ${swept_max}, rms ${swept_rms}"
 
 awk -v a="$playing_length" -v b="$swept_length" 'BEGIN { exit !(a > 1 && b > 0.3) }' ||
-    session_fail "the recordings are too short (${playing_length:-none} s, ${swept_length:-none} s)"
+    fail "the recordings are too short (${playing_length:-none} s, ${swept_length:-none} s)"
 awk -v v="$playing_max" -v r="$playing_rms" 'BEGIN { exit !(v > 0.02 && r > 0.002) }' ||
-    session_fail "the held notes were not heard (max ${playing_max:-unknown})"
+    fail "the held notes were not heard (max ${playing_max:-unknown})"
 awk -v v="$swept_max" 'BEGIN { exit !(v != "" && v < 0.001) }' ||
-    session_fail "still sounding after the sweep (max ${swept_max:-unknown})"
-echo "sound_output: passed"
+    fail "still sounding after the sweep (max ${swept_max:-unknown})"
+echo "$name: passed"

@@ -2,10 +2,8 @@
 # Without usable data files the real program shows the error in a message box, never its
 # window, and ends with status 1 once the box is closed.
 set -euo pipefail
-name=window_data_error
-program=$(realpath "${1:?usage: window_data_error.sh <zumbrel program> <data folder>}")
-data_dir=$(realpath "${2:?usage: window_data_error.sh <zumbrel program> <data folder>}")
-source "$(dirname "$0")/window_common.sh"
+source "$(dirname "$0")/private_session.sh"
+read_program_arguments "$@"
 
 start_display
 
@@ -17,9 +15,9 @@ for case in missing:scales.dat short:chords.dat; do
     folder=${case%%:*}
     file=${case#*:}
     start_program "$program" "$work/$folder"
-    box=$(timeout 15 xdotool search --sync --onlyvisible --name "^Zumbrel$" | head -n 1) || true
-    [ -n "$box" ] || fail "$folder: no message box within 15 s"
-    if xdotool search --name "^Zumbrel! : A Sound Toy" >/dev/null 2>&1; then
+    wait_for_window 15 "^Zumbrel$" || fail "$folder: no message box within 15 s"
+    box=$window
+    if main_window_exists; then
         fail "$folder: the main window was created"
     fi
     grep -q "$file" "$work/program.log" || fail "$folder: the error on stderr does not name $file"

@@ -4,10 +4,8 @@
 # pages; a left click on the playfield draws a block; "Start" sets four balls moving; "Seed"
 # scatters coloured blocks; "Clear" blackens the playfield; "Bye bye" ends the program at once.
 set -euo pipefail
-name=window_session
-program=$(realpath "${1:?usage: window_session.sh <zumbrel program> <data folder>}")
-data_dir=$(realpath "${2:?usage: window_session.sh <zumbrel program> <data folder>}")
-source "$(dirname "$0")/window_common.sh"
+source "$(dirname "$0")/private_session.sh"
+read_program_arguments "$@"
 
 # Window coordinates in pixels, from the layout in twips (15 to a pixel).
 playfield=333x238+42+10     # inner area of the playfield box

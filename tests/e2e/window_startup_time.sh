@@ -3,10 +3,8 @@
 # private X display, and from SIGTERM until the process has ended: five runs, each figure and
 # the median, in milliseconds. A measurement, not a check.
 set -euo pipefail
-name=window_startup_time
-program=$(realpath "${1:?usage: window_startup_time.sh <zumbrel program> <data folder>}")
-data_dir=$(realpath "${2:?usage: window_startup_time.sh <zumbrel program> <data folder>}")
-source "$(dirname "$0")/window_common.sh"
+source "$(dirname "$0")/private_session.sh"
+read_program_arguments "$@"
 
 start_display
 figures=()
@@ -14,11 +12,7 @@ endings=()
 for run in 1 2 3 4 5; do
     begin=$(now_ms)
     start_program "$program" "$data_dir"
-    # Polled every 5 ms: `xdotool search --sync` only looks twice a second.
-    until xdotool search --onlyvisible --name "^Zumbrel! : A Sound Toy" >/dev/null 2>&1; do
-        [ $(($(now_ms) - begin)) -lt 15000 ] || fail "run $run: no window within 15 s"
-        sleep 0.005
-    done
+    wait_for_window 15 || fail "run $run: no window within 15 s"
     figures+=($(($(now_ms) - begin)))
     asked=$(now_ms)
     kill -s TERM "$program_pid"

@@ -1,9 +1,14 @@
-# Shared by the window's end-to-end checks: a private X display, the real program started from
-# a folder, its window found by name, screenshots and clicks in window coordinates. Sourced
-# by a script that has set `name` (for messages) and `set -euo pipefail`.
+#!/usr/bin/env bash
+# Sourced by the end-to-end checks and the figures: a private X display, a private PulseAudio
+# server with one null sink, the real program started from a folder, its window found by
+# caption, clicks and screenshots in window coordinates, and clean-up of everything started.
+# Nothing here touches the user's own display or sound server. The sourcing script sets
+# `set -euo pipefail`; messages carry its name.
 
+name=$(basename "$0" .sh)
 work=$(mktemp -d)
 started=()
+main_window_caption="^Zumbrel! : A Sound Toy"
 
 cleanup() {
     local pid
@@ -17,6 +22,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Remembers a background process so that it is stopped on the way out.
+track() {
+    started+=("$1")
+}
+
 fail() {
     echo "$name: $*" >&2
     local log
@@ -26,6 +36,13 @@ fail() {
     exit 1
 }
 
+# Sets `program` and `data_dir` from the arguments <zumbrel program> <data folder>.
+read_program_arguments() {
+    [ $# -ge 2 ] || { echo "usage: $(basename "$0") <zumbrel program> <data folder>" >&2; exit 2; }
+    program=$(realpath "$1")
+    data_dir=$(realpath "$2")
+}
+
 # Polls a command until it succeeds, for at most $1 seconds.
 wait_for() {
     local seconds=$1
@@ -33,7 +50,7 @@ wait_for() {
     local deadline=$((SECONDS + seconds))
     until "$@" >/dev/null 2>&1; do
         [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
+        sleep 0.05
     done
 }
 
@@ -46,29 +63,52 @@ start_display() {
     local display_file="$work/display"
     Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$display_file" \
         >"$work/xvfb.log" 2>&1 &
-    started+=($!)
+    track $!
     wait_for 15 test -s "$display_file" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n 1 "$display_file")"
     wait_for 10 xdotool getdisplaygeometry || fail "the display $DISPLAY does not answer"
 }
 
-# Starts the program from folder $2; sets program_pid. Its exit status lands in
-# $work/status once it has ended.
+# Starts PulseAudio with the null sink "nullsink" and points PULSE_SERVER at it.
+start_pulse() {
+    export XDG_RUNTIME_DIR="$work/runtime"
+    export HOME="$work/home"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+    local socket="$work/pulse.socket"
+    pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n --use-pid-file=no \
+        --disable-shm=yes --log-target=stderr \
+        --load="module-null-sink sink_name=nullsink" \
+        --load="module-native-protocol-unix auth-anonymous=1 socket=$socket" \
+        >"$work/pulseaudio.log" 2>&1 &
+    track $!
+    export PULSE_SERVER="unix:$socket"
+    wait_for 15 pactl info || fail "the PulseAudio server did not come up"
+    pactl set-default-sink nullsink
+}
+
+# Prints the length in seconds, the maximum amplitude and the RMS amplitude of a recording.
+levels() {
+    sox "$1" -n stat 2>&1 | awk -F: '/^Length/ {len=$2} /^Maximum amplitude/ {max=$2}
+        /^RMS +amplitude/ {rms=$2} END {print len, max, rms}'
+}
+
+# Starts the program on the X display from folder $2; sets program_pid. Its exit status
+# lands in $work/status once it has ended.
 start_program() {
     local program=$1 folder=$2
     rm -f "$work/status" "$work/pid"
     (
         cd "$folder"
-        "$program" >"$work/program.log" 2>&1 &
+        QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
         echo $! >"$work/pid"
         status=0
         wait $! || status=$?
         echo "$status" >"$work/status"
     ) &
-    started+=($!)
+    track $!
     wait_for 5 test -s "$work/pid" || fail "the program did not start"
     program_pid=$(cat "$work/pid")
-    started+=("$program_pid")
+    track "$program_pid"
 }
 
 # Waits at most $1 milliseconds for the program to end; sets exit_status.
@@ -82,11 +122,35 @@ wait_for_exit() {
     exit_status=$(cat "$work/status")
 }
 
-# Finds the main window by its caption; sets window, window_x, window_y.
+# Waits at most $2 seconds for process $1 to end.
+wait_for_process() {
+    timeout "$2" tail --pid="$1" -f /dev/null
+}
+
+# Waits at most $1 seconds for a visible window whose caption matches $2 (the main window's
+# by default); sets window. Polled every 5 ms: `xdotool search --sync` only looks twice a
+# second, too coarse for the start-up figures.
+wait_for_window() {
+    local limit_ms=$(($1 * 1000)) caption=${2:-$main_window_caption} start
+    start=$(now_ms)
+    window=""
+    until window=$(xdotool search --onlyvisible --name "$caption" 2>/dev/null | head -n 1) &&
+        [ -n "$window" ]; do
+        [ $(($(now_ms) - start)) -lt "$limit_ms" ] || return 1
+        sleep 0.005
+    done
+}
+
+# Whether any window, shown or not, carries the main window's caption.
+main_window_exists() {
+    xdotool search --name "$main_window_caption" >/dev/null 2>&1
+}
+
+# Finds the main window within $1 seconds (15 by default) and checks its size; sets window,
+# window_x, window_y.
 find_window() {
-    window=$(timeout 15 xdotool search --sync --onlyvisible --name "^Zumbrel! : A Sound Toy" |
-        head -n 1) || true
-    [ -n "$window" ] || fail "the window did not appear within 15 s"
+    local seconds=${1:-15}
+    wait_for_window "$seconds" || fail "the window did not appear within $seconds s"
     eval "$(xdotool getwindowgeometry --shell "$window")"
     window_x=$X
     window_y=$Y
