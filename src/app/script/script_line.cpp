@@ -90,7 +90,7 @@ ScriptCommand parseClick(const std::vector<std::string_view>& words) {
     }
     ScriptCommand command;
     command.kind = CommandKind::Click;
-    command.clickControl = findClickControl(words[1]);
+    command.clickControl = findClickRoute(words[1]);
     if (command.clickControl == nullptr) {
         throw ScriptError("wrong control name " + quoted(words[1]) + " for click");
     }
@@ -104,7 +104,7 @@ ScriptCommand parseMouseDown(const std::vector<std::string_view>& words) {
     }
     ScriptCommand command;
     command.kind = CommandKind::MouseDown;
-    command.mouseControl = findMouseControl(words[1]);
+    command.mouseControl = findMouseDownRoute(words[1]);
     if (command.mouseControl == nullptr) {
         throw ScriptError("wrong control name " + quoted(words[1]) + " for mousedown");
     }

@@ -47,7 +47,10 @@ void ScriptRunner::execute(const ScriptCommand& command) {
         timer_.followSettings();
         break;
     case CommandKind::MouseDown:
-        command.mouseControl->mouseDown(form_, command.index, command.button, command.x, command.y);
+        if (!takenByIntroLabel(form_, command.mouseControl->name, command.x, command.y)) {
+            command.mouseControl->mouseDown(form_, command.index, command.button, command.x,
+                                            command.y);
+        }
         timer_.followSettings();
         break;
     case CommandKind::Wait:

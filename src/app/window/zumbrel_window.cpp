@@ -1,7 +1,7 @@
 #include "app/window/zumbrel_window.h"
 
+#include "app/event_routes.h"
 #include "app/window/control_widgets.h"
-#include "app/window/event_routes.h"
 #include "app/window/widget_style.h"
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -47,6 +48,11 @@ void applyColours(QWidget* widget, const ControlLayout& control) {
         palette.setColor(widget->foregroundRole(), *text);
     }
     widget->setPalette(palette);
+}
+
+// The form's handlers for this member of a control, or nullptr where it has none.
+template <typename Route> const Route* routeFor(const Route* route, const ControlLayout& control) {
+    return route != nullptr && (route->members > 0) == (control.index >= 0) ? route : nullptr;
 }
 
 Qt::Alignment labelAlignment(TextAlignment alignment) {
@@ -158,10 +164,11 @@ QWidget* ZumbrelWindow::createPictureBox(const ControlLayout& control, QWidget* 
     } else {
         box = new PictureBox(parent);
     }
-    if (MouseDownRoute route = mouseDownRoute(control)) {
+    if (const auto* route = routeFor(findMouseDownRoute(control.name), control)) {
         connect(box, &PictureBox::pressed, this,
-                [this, route = std::move(route)](std::int16_t button, float x, float y) {
-                    route(form_, button, x, y);
+                [this, route, index = std::max(control.index, 0)](std::int16_t button, float x,
+                                                                  float y) {
+                    route->mouseDown(form_, index, button, x, y);
                     showFormState();
                 });
     }
@@ -182,10 +189,11 @@ QWidget* ZumbrelWindow::createLabel(const ControlLayout& control, QWidget* paren
                 showFormState();
             }
         });
-    } else if (MouseDownRoute route = mouseDownRoute(control)) {
+    } else if (const auto* route = routeFor(findMouseDownRoute(control.name), control)) {
         connect(label, &PressLabel::pressed, this,
-                [this, route = std::move(route)](std::int16_t button, float x, float y) {
-                    route(form_, button, x, y);
+                [this, route, index = std::max(control.index, 0)](std::int16_t button, float x,
+                                                                  float y) {
+                    route->mouseDown(form_, index, button, x, y);
                     showFormState();
                 });
     }
@@ -194,11 +202,12 @@ QWidget* ZumbrelWindow::createLabel(const ControlLayout& control, QWidget* paren
 
 QWidget* ZumbrelWindow::createButton(const ControlLayout& control, QWidget* parent) {
     auto* button = new QPushButton(toQString(control.caption), parent);
-    if (ClickRoute route = clickRoute(control)) {
-        connect(button, &QPushButton::clicked, this, [this, route = std::move(route)] {
-            route(form_);
-            showFormState();
-        });
+    if (const auto* route = routeFor(findClickRoute(control.name), control)) {
+        connect(button, &QPushButton::clicked, this,
+                [this, route, index = std::max(control.index, 0)] {
+                    route->click(form_, index);
+                    showFormState();
+                });
     }
     return button;
 }
