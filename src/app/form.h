@@ -106,6 +106,8 @@ public:
     void selectOption1(int index);
 
     const Playfield& playfield() const { return playfield_; }
+    // What the handlers and ticks painted since the last call, for a view to repaint.
+    PixelArea takePaintedArea() { return playfield_.takePaintedArea(); }
     const Ball& voice(int number) const { return voices_.at(static_cast<std::size_t>(number)); }
     const Ball& conductor() const { return conductor_; }
     const MusicState& music() const { return music_; }

@@ -1,8 +1,20 @@
 #include "playfield/playfield.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zumbrel {
+
+void PixelArea::include(int areaLeft, int areaTop, int areaRight, int areaBottom) {
+    if (empty()) {
+        *this = {areaLeft, areaTop, areaRight, areaBottom};
+        return;
+    }
+    left = std::min(left, areaLeft);
+    top = std::min(top, areaTop);
+    right = std::max(right, areaRight);
+    bottom = std::max(bottom, areaBottom);
+}
 
 Playfield::Playfield(float outerWidthTwips, float outerHeightTwips)
     : outerWidth_(outerWidthTwips), outerHeight_(outerHeightTwips),
@@ -17,9 +29,10 @@ void Playfield::fillPixels(int left, int top, int right, int bottom, Colour colo
     top = std::max(top, 0);
     right = std::min(right, rasterWidth_ - 1);
     bottom = std::min(bottom, rasterHeight_ - 1);
-    if (left > right) {
-        return; // wholly left or right of the raster
+    if (left > right || top > bottom) {
+        return; // wholly outside the raster
     }
+    painted_.include(left, top, right, bottom);
     for (int py = top; py <= bottom; ++py) {
         auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(py) * rasterWidth_;
         std::fill(row + left, row + right + 1, colour);
@@ -41,6 +54,9 @@ void Playfield::drawCircle(float x, float y, float radius, Colour colour) {
     const int bottom = std::min(rasterHeight_ - 1, static_cast<int>(std::floor(cy + r)));
     const int left = std::max(0, static_cast<int>(std::floor(cx - r)));
     const int right = std::min(rasterWidth_ - 1, static_cast<int>(std::floor(cx + r)));
+    if (left <= right && top <= bottom) {
+        painted_.include(left, top, right, bottom);
+    }
     for (int py = top; py <= bottom; ++py) {
         const float dy = static_cast<float>(py) + 0.5f - cy;
         Colour* row = &pixels_[static_cast<std::size_t>(py) * rasterWidth_];
@@ -76,6 +92,10 @@ void Playfield::drawBox(float x1, float y1, float x2, float y2, Colour colour) {
 void Playfield::drawFilledBox(float x1, float y1, float x2, float y2, Colour colour) {
     fillPixels(toPixel(std::min(x1, x2)), toPixel(std::min(y1, y2)), toPixel(std::max(x1, x2)),
                toPixel(std::max(y1, y2)), colour);
+}
+
+PixelArea Playfield::takePaintedArea() {
+    return std::exchange(painted_, PixelArea{});
 }
 
 } // namespace zumbrel

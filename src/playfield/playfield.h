@@ -10,6 +10,18 @@ namespace zumbrel {
 
 enum class FillStyle : std::int16_t { Solid = 0, Transparent = 1 };
 
+// A rectangle of raster pixels, bounds included; empty when left > right.
+struct PixelArea {
+    int left = 0;
+    int top = 0;
+    int right = -1;
+    int bottom = -1;
+
+    bool empty() const { return left > right || top > bottom; }
+    void include(int areaLeft, int areaTop, int areaRight, int areaBottom);
+    bool operator==(const PixelArea&) const = default;
+};
+
 // The drawing surface over the playfield box: a raster of colour values that keeps whatever is
 // painted until something paints over it. Positions are twips from the top-left of the raster;
 // one mapping (floor of twips / 15) serves drawing and reading alike.
@@ -49,6 +61,10 @@ public:
 
     static int toPixel(float twips) { return static_cast<int>(std::floor(twips / twipsPerPixel)); }
 
+    // The pixels painted since the last call, as one bounding rectangle, so that a view
+    // repaints only that much.
+    PixelArea takePaintedArea();
+
 private:
     void fillPixels(int left, int top, int right, int bottom, Colour colour);
 
@@ -57,6 +73,7 @@ private:
     int rasterWidth_;
     int rasterHeight_;
     std::vector<Colour> pixels_;
+    PixelArea painted_;
     FillStyle fillStyle_ = FillStyle::Solid;
     Colour fillColour_ = backgroundColour;
 };

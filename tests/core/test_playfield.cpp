@@ -147,3 +147,18 @@ TEST(Playfield, BoxCornersMayComeInEitherOrder) {
     EXPECT_EQ(forwards.readPoint(700.0f, 450.0f), red);
     EXPECT_EQ(forwards.readPoint(700.0f, 900.0f), red);
 }
+
+// A view repaints only what was painted since it last looked, clipped to the raster.
+TEST(Playfield, PaintedAreaBoundsEverythingPaintedSinceTheLastLook) {
+    Playfield playfield = laidOutPlayfield();
+    EXPECT_TRUE(playfield.takePaintedArea().empty());
+
+    playfield.drawBox(150.0f, 300.0f, 450.0f, 600.0f, red);         // pixels 10..30, 20..40
+    playfield.drawCircle(4990.0f, 100.0f, 50.0f, green);            // clipped at the right edge
+    playfield.drawFilledBox(-900.0f, -900.0f, -300.0f, -300.0f, 0); // wholly outside
+    EXPECT_EQ(playfield.takePaintedArea(), (PixelArea{10, 3, 332, 40}));
+    EXPECT_TRUE(playfield.takePaintedArea().empty()) << "taking the area starts a new one";
+
+    EXPECT_EQ(playfield.readPoint(0.0f, 0.0f), 0);
+    EXPECT_TRUE(playfield.takePaintedArea().empty()) << "reading paints nothing";
+}

@@ -25,40 +25,6 @@ QImage rasterImage(const Playfield& playfield) {
                   QImage::Format_RGBX8888);
 }
 
-// The smallest rectangle of raster pixels that differ between two rasters of one size.
-QRect changedPixels(const std::vector<Colour>& before, const std::vector<Colour>& after,
-                    int width) {
-    int left = width;
-    int right = -1;
-    int top = -1;
-    int bottom = -1;
-    const int height = width > 0 ? static_cast<int>(after.size()) / width : 0;
-    for (int y = 0; y < height; ++y) {
-        const auto rowStart = static_cast<std::ptrdiff_t>(y) * width;
-        const auto a = before.begin() + rowStart;
-        const auto b = after.begin() + rowStart;
-        const auto mismatch = std::mismatch(a, a + width, b);
-        if (mismatch.first == a + width) {
-            continue;
-        }
-        if (top < 0) {
-            top = y;
-        }
-        bottom = y;
-        left = std::min(left, static_cast<int>(mismatch.first - a));
-        for (int x = width - 1; x > right; --x) {
-            if (a[x] != b[x]) {
-                right = x;
-                break;
-            }
-        }
-    }
-    if (top < 0) {
-        return {};
-    }
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 } // namespace
 
 std::int16_t mouseButtonCode(Qt::MouseButton button) {
@@ -97,19 +63,16 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
 }
 
 PlayfieldBox::PlayfieldBox(const Playfield& playfield, QWidget* parent)
-    : PictureBox(parent), playfield_(playfield), image_(rasterImage(playfield)),
-      shown_(playfield.pixels()) {}
+    : PictureBox(parent), image_(rasterImage(playfield)) {}
 
-void PlayfieldBox::refresh() {
-    const std::vector<Colour>& pixels = playfield_.pixels();
-    const QRect changed = changedPixels(shown_, pixels, playfield_.rasterWidth());
-    if (changed.isNull()) {
+void PlayfieldBox::refresh(const PixelArea& painted) {
+    if (painted.empty()) {
         return;
     }
-    shown_ = pixels;
     const QRect inner = contentsRect();
     if (inner.size() == image_.size()) {
-        update(changed.translated(inner.topLeft()));
+        const QRect area(QPoint(painted.left, painted.top), QPoint(painted.right, painted.bottom));
+        update(area.translated(inner.topLeft()));
     } else {
         update(inner);
     }

@@ -34,16 +34,14 @@ class PlayfieldBox final : public PictureBox {
 public:
     PlayfieldBox(const Playfield& playfield, QWidget* parent = nullptr);
 
-    // Schedules a repaint of the part of the raster that changed since it was last shown.
-    void refresh();
+    // Schedules a repaint of the part of the raster that was painted.
+    void refresh(const PixelArea& painted);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const Playfield& playfield_;
     QImage image_; // shares the raster's memory
-    std::vector<Colour> shown_;
 };
 
 // A label that reports mouse presses (button code and position in twips).

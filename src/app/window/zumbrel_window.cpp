@@ -250,7 +250,7 @@ void ZumbrelWindow::showFormState() {
         selected->setChecked(true);
     }
     showIntroLabel();
-    playfieldBox_->refresh();
+    playfieldBox_->refresh(form_.takePaintedArea());
     runTimerAsForm();
 }
 
