@@ -156,6 +156,20 @@ QWidget* ZumbrelWindow::createControl(const ControlLayout& control, QWidget* par
     throw std::logic_error("unknown kind of control");
 }
 
+template <typename Widget>
+void ZumbrelWindow::routeMouseDowns(Widget* widget, const ControlLayout& control) {
+    const MouseDownRoute* route = routeFor(findMouseDownRoute(control.name), control);
+    if (route == nullptr) {
+        return;
+    }
+    connect(
+        widget, &Widget::pressed, this,
+        [this, route, index = std::max(control.index, 0)](std::int16_t button, float x, float y) {
+            route->mouseDown(form_, index, button, x, y);
+            showFormState();
+        });
+}
+
 QWidget* ZumbrelWindow::createPictureBox(const ControlLayout& control, QWidget* parent) {
     PictureBox* box = nullptr;
     if (control.name == "Picture1") {
@@ -164,14 +178,7 @@ QWidget* ZumbrelWindow::createPictureBox(const ControlLayout& control, QWidget* 
     } else {
         box = new PictureBox(parent);
     }
-    if (const auto* route = routeFor(findMouseDownRoute(control.name), control)) {
-        connect(box, &PictureBox::pressed, this,
-                [this, route, index = std::max(control.index, 0)](std::int16_t button, float x,
-                                                                  float y) {
-                    route->mouseDown(form_, index, button, x, y);
-                    showFormState();
-                });
-    }
+    routeMouseDowns(box, control);
     return box;
 }
 
@@ -189,13 +196,8 @@ QWidget* ZumbrelWindow::createLabel(const ControlLayout& control, QWidget* paren
                 showFormState();
             }
         });
-    } else if (const auto* route = routeFor(findMouseDownRoute(control.name), control)) {
-        connect(label, &PressLabel::pressed, this,
-                [this, route, index = std::max(control.index, 0)](std::int16_t button, float x,
-                                                                  float y) {
-                    route->mouseDown(form_, index, button, x, y);
-                    showFormState();
-                });
+    } else {
+        routeMouseDowns(label, control);
     }
     return label;
 }

@@ -50,6 +50,8 @@ private:
     void buildControls();
     QWidget* createControl(const ControlLayout& control, QWidget* parent);
     QWidget* createPictureBox(const ControlLayout& control, QWidget* parent);
+    // Sends the widget's presses to the form's MouseDown handler of the control, if it has one.
+    template <typename Widget> void routeMouseDowns(Widget* widget, const ControlLayout& control);
     QWidget* createLabel(const ControlLayout& control, QWidget* parent);
     QWidget* createButton(const ControlLayout& control, QWidget* parent);
     void placeControl(QWidget* widget, const ControlLayout& control, QWidget* parent);
