@@ -17,18 +17,18 @@ constexpr int longestSearch = 12;
 
 std::int16_t quantise(std::int16_t note, std::int16_t scale, std::int16_t direction,
                       std::int16_t shift, const ScaleTable& scales) {
-    if (scale <= 0) {
+    if (scale <= 0 || scale >= static_cast<std::int16_t>(scales.size())) {
         return note;
     }
     std::int16_t n = toInt16(note + shift);
     if (n < 1) {
         n = toInt16(n + 12);
     }
-    // Loaded scales have a member at entry 1, so their searches end within twelve values. A row
-    // without members, or a value below the table, leaves the note as it is instead of
-    // searching forever or reading outside the table.
+    // Loaded scales have a member at entry 1, so their searches end within twelve values. A scale
+    // outside the table, a row without members or a value below it leaves the note as it is instead
+    // of searching forever or reading outside the table.
     for (int looked = 0; looked < longestSearch; ++looked) {
-        if (n < 0 || scale >= static_cast<std::int16_t>(scales.size())) {
+        if (n < 0) {
             return note;
         }
         if (scales[static_cast<std::size_t>(scale)][static_cast<std::size_t>(n % 12)] != 0) {
