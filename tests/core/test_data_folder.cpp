@@ -48,6 +48,10 @@ struct SearchCase {
     const char* expected;
 };
 
+void PrintTo(const SearchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DataFolderOrderTest : public DataFolderTest,
                             public testing::WithParamInterface<SearchCase> {};
 
