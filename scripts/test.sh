@@ -7,3 +7,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/check_format.sh"
 cd "$root/build"
 ctest --output-on-failure --timeout 300
+"$root/scripts/check_install.sh" "$root/build"
+"$root/scripts/check_package.sh" "$root/build"

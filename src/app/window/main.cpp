@@ -59,6 +59,9 @@ int main(int argc, char* argv[]) {
     // toolkit's own settings come from its environment variables.
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
+    // The window's class, which desktop entries match with StartupWMClass, whatever the
+    // program file is called.
+    QCoreApplication::setApplicationName(QStringLiteral("zumbrel"));
     QGuiApplication::setDesktopFileName(QStringLiteral(ZUMBREL_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/zumbrel/icon.svg")));
     zumbrel::QuitSignals quitSignals;
