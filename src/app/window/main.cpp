@@ -1,3 +1,4 @@
+#include "app/window/desktop_identity.h"
 #include "app/window/midi_output_factory.h"
 #include "app/window/quit_signals.h"
 #include "app/window/zumbrel_window.h"
@@ -5,7 +6,6 @@
 #include "shells/launch/command_line.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 
 #include <iostream>
@@ -59,11 +59,7 @@ int main(int argc, char* argv[]) {
     // toolkit's own settings come from its environment variables.
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
-    // The window's class, which desktop entries match with StartupWMClass, whatever the
-    // program file is called.
-    QCoreApplication::setApplicationName(QStringLiteral("zumbrel"));
-    QGuiApplication::setDesktopFileName(QStringLiteral(ZUMBREL_APP_ID));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zumbrel/icon.svg")));
+    zumbrel::presentAsDesktopApplication();
     zumbrel::QuitSignals quitSignals;
     const std::unique_ptr<zumbrel::MidiBackend> midiOutput = zumbrel::makeMidiOutput();
     return runWindow(*midiOutput, quitSignals, options);
