@@ -1,7 +1,7 @@
 // Tooltips: every control that takes clicks says what they do, in a few words; the ones
 // that take none say nothing.
-#include "app/control_hints.h"
-#include "app/layout.h"
+#include "form/control_hints.h"
+#include "form/layout.h"
 
 #include <gtest/gtest.h>
 

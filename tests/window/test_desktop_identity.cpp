@@ -1,6 +1,6 @@
 // The running program presents itself as the installed desktop entry describes it: the same
 // window class, the entry's file name, and the toy's own icon rather than the toolkit's.
-#include "app/window/desktop_identity.h"
+#include "shells/window/desktop_identity.h"
 
 #include <QApplication>
 #include <QFile>
