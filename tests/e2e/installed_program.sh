@@ -3,6 +3,10 @@
 # program from a fresh home folder on a private X display and checks what a desktop sees.
 source "$(dirname "${BASH_SOURCE[0]}")/private_session.sh"
 
+window_has_icon() {
+    xprop -id "$window" _NET_WM_ICON | grep -q "Icon"
+}
+
 # Starts program $1 from an empty home folder, waits for its window, checks the window's
 # class against the desktop entry $2 and that it carries an icon, then ends it with SIGTERM
 # and expects exit status 0.
@@ -20,8 +24,8 @@ check_installed_window() {
     # WM_CLASS holds the instance and the class name; the desktop entry names the class.
     echo "$wm_class" | grep -q ", \"$expected_class\"\$" ||
         fail "$program: window class $wm_class does not match StartupWMClass=$expected_class"
-    xprop -id "$window" _NET_WM_ICON | grep -q "Icon" ||
-        fail "$program: the window carries no icon"
+    # The icon may be set a moment after the window is mapped.
+    wait_for 5 window_has_icon || fail "$program: the window carries no icon"
     kill -TERM "$program_pid"
     wait_for_exit 5000 || fail "$program: still running 5 s after SIGTERM"
     [ "$exit_status" -eq 0 ] || fail "$program: exit status $exit_status after SIGTERM"
