@@ -2,6 +2,7 @@
 
 #include "music/tables.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -73,10 +74,17 @@ std::string readDataFile(const std::filesystem::path& file) {
     if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > dataFileSizeLimit) {
         throw tooLarge();
     }
-    // The file may grow while it is read: one byte more than the limit tells.
-    std::string text(dataFileSizeLimit + 1, '\0');
+    // Room for the size found plus one byte, which tells whether the file grew meanwhile; a
+    // growing file is read on, but never beyond one byte over the limit.
+    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
     std::size_t length = 0;
-    while (length < text.size()) {
+    for (;;) {
+        if (length == text.size()) {
+            if (text.size() > dataFileSizeLimit) {
+                break;
+            }
+            text.resize(std::min(text.size() * 2, dataFileSizeLimit + 1));
+        }
         const ssize_t count = ::read(descriptor, text.data() + length, text.size() - length);
         if (count == 0) {
             break;
