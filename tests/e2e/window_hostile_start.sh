@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up that the program must survive: a named pipe, an endless device or an oversized file
 # in place of a data file is refused at once with a message box and status 1; SIGTERM during
-# start-up ends the program without waiting; without any display it says so in one line.
+# start-up ends the program without waiting; without a usable display it says so in one line.
 set -euo pipefail
 source "$(dirname "$0")/private_session.sh"
 read_program_arguments "$@"
@@ -14,6 +14,14 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >"$work/nodispla
 expected="no display: set DISPLAY or run under a desktop session"
 [ "$(cat "$work/nodisplay.log")" = "$expected" ] ||
     fail "without a display it said '$(cat "$work/nodisplay.log")'"
+# A display that is named but cannot be reached: the toolkit's own lines, then the same line
+# and status 1 rather than an abort.
+status=0
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:65000 "$program" >"$work/unreachable.log" 2>&1 ||
+    status=$?
+[ "$status" -eq 1 ] || fail "with an unreachable display the program ended with status $status"
+[ "$(tail -n 1 "$work/unreachable.log")" = "$expected" ] ||
+    fail "with an unreachable display it ended with '$(tail -n 1 "$work/unreachable.log")'"
 
 start_display
 
