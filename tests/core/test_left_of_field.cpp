@@ -2,6 +2,7 @@
 // moves its full step back, past the edge. Its next hit must still pick a real scale and chord.
 #include "music/conductor.h"
 #include "music/notes.h"
+#include "support/recording_midi_backend.h"
 
 #include <gtest/gtest.h>
 

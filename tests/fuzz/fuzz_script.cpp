@@ -2,11 +2,11 @@
 // with all output discarded. Ticks and waits are bounded per input so that one input stays
 // quick; a line the driver refuses is a correct answer. No files are written ("png" lines are
 // skipped).
-#include "app/form.h"
-#include "app/script/script_line.h"
-#include "app/script/script_midi_backend.h"
-#include "app/script/script_runner.h"
-#include "app/script/virtual_timer.h"
+#include "form/form.h"
+#include "shells/script/script_line.h"
+#include "shells/script/script_midi_backend.h"
+#include "shells/script/script_runner.h"
+#include "shells/script/virtual_timer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptMidiBackend midi(nowhere, false);
     StayingHost host;
     ZumbrelForm form(midi, host, ZUMBREL_DATA_DIR);
-    form.formLoad();
-    VirtualTimer timer(form.timer(), [&form] { form.timer1Tick(); });
+    form.load();
+    VirtualTimer timer(form.timer(), [&form] { form.tick(); });
     midi.setClock(timer);
     ScriptRunner runner(form, timer, nowhere);
     std::istringstream script(
