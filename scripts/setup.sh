@@ -9,6 +9,7 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont fonts-liberation2
   nlohmann-json3-dev libcli11-dev libsndfile1-dev libsmf-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  clang-14 libclang-rt-14-dev
   xvfb xauth xdotool imagemagick
   pulseaudio pulseaudio-utils sox python3 python3-mido
   libqt6svg6 x11-utils desktop-file-utils appstream man-db dpkg-dev file

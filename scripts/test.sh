@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, checks the formatting and the layers, and runs every test.
+# Sets everything up, builds, checks the formatting and the layers, and runs every test; then
+# the tests again under the sanitizers and each fuzz target for a short budget
+# (scripts/sanitize.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -13,7 +15,7 @@ cmake --build "$root/build-core"
 (cd "$root/build-core" && ctest --output-on-failure --timeout 300)
 
 "$root/scripts/build.sh"
-cd "$root/build"
-ctest --output-on-failure --timeout 300
+(cd "$root/build" && ctest --output-on-failure --timeout 300)
 "$root/scripts/check_install.sh" "$root/build"
 "$root/scripts/check_package.sh" "$root/build"
+"$root/scripts/sanitize.sh"

@@ -2,6 +2,8 @@
 
 #include "playfield/number_rules.h"
 
+#include <algorithm>
+
 namespace zumbrel {
 
 std::int16_t conductorHeightValue(std::int16_t y, float playfieldHeight) {
@@ -11,12 +13,15 @@ std::int16_t conductorHeightValue(std::int16_t y, float playfieldHeight) {
 
 namespace {
 
+// Scales 1 to 5, also for a ball that ended its last tick left of the playfield.
 std::int16_t scaleFromPosition(std::int16_t x) {
-    return toInt16(x % 5 + 1);
+    return toInt16(nonNegativeRemainder(x, 5) + 1);
 }
 
+// Scales 0 to 5; a ball a little outside the field takes the scale of the nearer edge.
 std::int16_t scaleFromWidth(std::int16_t x, float playfieldWidth) {
-    return roundToInt16(static_cast<double>(x) / static_cast<double>(playfieldWidth) * 5.0);
+    const double fraction = static_cast<double>(x) / static_cast<double>(playfieldWidth);
+    return roundToInt16(std::clamp(fraction, 0.0, 1.0) * 5.0);
 }
 
 } // namespace

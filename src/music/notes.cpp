@@ -54,7 +54,7 @@ void playSingle(std::int16_t note, std::int16_t channel, std::int16_t velocity,
 
 void playChord(std::int16_t root, std::int16_t scale, std::int16_t chordNumber,
                std::int16_t channel, std::int16_t velocity, const NoteContext& context) {
-    // Only a negative x could give a chord number outside the table; such a chord is silent.
+    // A chord number outside the table is silent.
     if (scale < 0 || scale > 5 || chordNumber < 0 || chordNumber > 6) {
         return;
     }
@@ -76,8 +76,9 @@ void playBounce(Ball& ball, const NoteContext& context) {
     if (ball.chordMode == 0) {
         playSingle(ball.lastNote, ball.channel, ball.volume, context);
     } else {
-        playChord(ball.lastNote, context.music.currentScale, toInt16(ball.x % 3 + 1), ball.channel,
-                  ball.volume, context);
+        // Chords 1 to 3, also for a ball that ended its last tick left of the playfield.
+        playChord(ball.lastNote, context.music.currentScale,
+                  toInt16(nonNegativeRemainder(ball.x, 3) + 1), ball.channel, ball.volume, context);
     }
 }
 

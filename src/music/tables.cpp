@@ -1,11 +1,8 @@
 #include "music/tables.h"
 
+#include "music/data_file.h"
 #include "music/data_items.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace zumbrel {
@@ -17,23 +14,10 @@ constexpr int scalesWithChords = 5;
 constexpr int chordsPerScale = 4;
 
 std::vector<std::string> readItems(const std::filesystem::path& file) {
+    const std::string text = readDataFile(file);
     const std::string fileName = file.filename().string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw DataFileError(fileName + ": cannot be opened (" + std::strerror(errno) + ")");
-    }
-    // A directory opens like a file on some systems but yields nothing when read.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(file, ignored)) {
-        throw DataFileError(fileName + ": cannot be read (it is a directory)");
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw DataFileError(fileName + ": cannot be read");
-    }
     try {
-        return splitDataItems(text.str());
+        return splitDataItems(text);
     } catch (const std::invalid_argument& error) {
         throw DataFileError(fileName + ": " + error.what());
     }

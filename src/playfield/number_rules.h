@@ -20,4 +20,12 @@ inline std::int16_t toInt16(std::int64_t value) {
     return static_cast<std::int16_t>(value);
 }
 
+// The remainder in 0 .. divisor - 1 whatever the sign of value. A ball can end a tick a little
+// past the left edge (it reverses on a hit ahead and then moves its full step back), and a table
+// index taken from its x must still name an existing row.
+inline std::int64_t nonNegativeRemainder(std::int64_t value, std::int64_t divisor) {
+    const std::int64_t remainder = value % divisor;
+    return remainder < 0 ? remainder + divisor : remainder;
+}
+
 } // namespace zumbrel

@@ -69,6 +69,13 @@ TEST(ConductorHit, EachModeActsOnItsAxesInOrder) {
         {ConductorMode::All, h, 5000, 2718, {"offset -6", "scale 5"}},
         {ConductorMode::All, h, 2526, 0, {"offset 12", "scale 2"}}, // 2.5 rounds to even
         {ConductorMode::All, v, 5000, 2718, {"key -6"}},
+        // A ball can end a tick a little outside the field; the scale must still exist.
+        {ConductorMode::Mode, h, -39, 1812, {"offset 0", "scale 2"}},
+        {ConductorMode::Mode, v, -5, 1812, {"offset 0", "scale 1"}},
+        {ConductorMode::Mode, h, -1, 1812, {"offset 0", "scale 5"}},
+        {ConductorMode::All, h, -39, 1812, {"offset 0", "scale 0"}},
+        {ConductorMode::All, h, -600, 1812, {"offset 0", "scale 0"}},
+        {ConductorMode::All, h, 5600, 1812, {"offset 0", "scale 5"}},
     };
     for (const Case& c : cases) {
         Ball conductor;

@@ -153,7 +153,9 @@ TEST(PlayBounce, ChordNumberFollowsXModThree) {
         std::int16_t x;
         int secondNote; // chords 1 to 4 add 4, 5, 7 and 9 semitones
     };
-    const Case cases[] = {{0, 68}, {1, 69}, {2, 71}, {3, 68}, {3001, 69}, {5000, 71}};
+    // Left of the field (a ball can end a tick there) the chord is still 1, 2 or 3.
+    const Case cases[] = {{0, 68},    {1, 69},  {2, 71},  {3, 68}, {3001, 69},
+                          {5000, 71}, {-5, 69}, {-1, 71}, {-3, 68}};
     for (const Case& c : cases) {
         NoteRig rig;
         rig.music.currentScale = fullScale;

@@ -52,6 +52,8 @@ class ScriptErrors(unittest.TestCase):
         ("ticks 3\n", 1, "timer is disabled"),
         ("click Command1\nticks 2\nclick Command1\nticks 1\n", 4, "timer is disabled"),
         ("png no/such/folder/field.png\n", 1, "cannot write PNG file"),
+        ("dump\npixel 0 55530555530\n", 2, "coordinate '55530555530' out of range"),
+        ("mousedown Picture1 1 -1e12 0\n", 1, "coordinate '-1e12' out of range"),
     ]
 
     def test_a_bad_line_stops_the_run_with_its_number(self):
@@ -117,6 +119,38 @@ class DataFiles(unittest.TestCase):
                 self.assertEqual(run.status, 1)
                 self.assertEqual(run.stdout, "")
                 self.assertIn(name, run.stderr)
+
+    def test_only_a_regular_file_of_at_most_1_mib_is_read(self):
+        def replace(name, make):
+            def change(folder):
+                path = os.path.join(folder, name)
+                os.remove(path)
+                make(path)
+            return change
+
+        def padded(path):
+            with open(os.path.join(driver.DATA_DIR, "chords.dat")) as f:
+                text = f.read()
+            with open(path, "w") as f:
+                f.write(text + "," * (1024 * 1024 + 1 - len(text)))
+
+        cases = [("scales.dat", os.mkfifo, "named pipe"),
+                 ("chords.dat", lambda path: os.symlink("/dev/zero", path), "character device"),
+                 ("chords.dat", padded, "larger than 1024 KiB"),
+                 ("scales.dat", os.mkdir, "directory")]
+        for name, make, what in cases:
+            with self.subTest(name=name, what=what):
+                # A pipe or an endless device must be refused, not waited on or read to the end.
+                scratch = driver.Scratch()
+                try:
+                    replace(name, make)(scratch.folder)
+                    run = scratch.run("dump\n", timeout=10)
+                finally:
+                    scratch.close()
+                self.assertEqual(run.status, 1)
+                self.assertEqual(run.stdout, "")
+                self.assertIn(name, run.stderr)
+                self.assertIn(what, run.stderr)
 
     def test_records_spread_over_lines_load_alike(self):
         def one_item_a_line(folder):

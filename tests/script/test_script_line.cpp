@@ -41,6 +41,7 @@ TEST(ScriptLine, ReadsEveryCommandWithItsArguments) {
     EXPECT_EQ(parseScriptLine("ticks 7")->kind, CommandKind::Ticks);
     EXPECT_EQ(parseScriptLine("dump")->kind, CommandKind::Dump);
     EXPECT_FLOAT_EQ(parseScriptLine("pixel -15 7.25")->x, -15.0f);
+    EXPECT_FLOAT_EQ(parseScriptLine("pixel 32767 -32768")->y, -32768.0f);
     EXPECT_EQ(parseScriptLine("png out/field.png")->file, "out/field.png");
 }
 
@@ -89,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"mousedown Picture2 0 1 -1 0", "outside Picture2"},
         BadLine{"mousedown Picture12 1 1395 0", "outside Picture12"},
         BadLine{"mousedown Inst 0 1 372 0", "outside Inst"},
+        // Coordinates are range-checked before anything converts them to integers.
+        BadLine{"pixel 0 55530555530", "coordinate '55530555530' out of range"},
+        BadLine{"pixel -32769 0", "coordinate '-32769' out of range"},
+        BadLine{"pixel 1e30 0", "coordinate '1e30' out of range"},
+        BadLine{"mousedown Picture1 1 0 -4e9", "coordinate '-4e9' out of range"},
+        BadLine{"pixel 0 inf", "malformed number 'inf'"},
         BadLine{"pixel 1", "expected 'pixel X Y'"}, BadLine{"dump now", "expected 'dump'"},
         BadLine{"png", "expected 'png FILE'"}));
 

@@ -200,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StrayWordCase{"NoStatusByte", 0x00403C11u, false},
                       StrayWordCase{"TopByteSet", 0x01403C91u, false},
                       StrayWordCase{"ValidNote", MidiOut::packNote(72, 1, 64, 0), true},
-                      StrayWordCase{"Note256CarriesIntoVelocity", MidiOut::packNote(256, 1, 64, 0),
+                      // 316 = 256 + 60: note 60 again, with the carry raising the velocity
+                      // to 65; a valid word, so it sounds whatever the SoundFont's key range.
+                      StrayWordCase{"Note316CarriesIntoVelocity", MidiOut::packNote(316, 1, 64, 0),
                                     true}),
     [](const auto& info) { return info.param.name; });
 

@@ -47,6 +47,20 @@ float parseReal(std::string_view word) {
     return value;
 }
 
+// A position in twips. Positions are 16-bit in the toy; anything beyond is refused here, before
+// it is ever converted to an integer.
+float parseCoordinate(std::string_view word) {
+    constexpr float lowest = std::numeric_limits<std::int16_t>::min();
+    constexpr float highest = std::numeric_limits<std::int16_t>::max();
+    const float value = parseReal(word);
+    if (value < lowest || value > highest) {
+        throw ScriptError("coordinate " + quoted(word) + " out of range: expected twips from " +
+                          std::to_string(static_cast<int>(lowest)) + " to " +
+                          std::to_string(static_cast<int>(highest)));
+    }
+    return value;
+}
+
 void expectWordCount(const std::vector<std::string_view>& words, std::size_t count,
                      std::string_view usage) {
     if (words.size() != count) {
@@ -116,8 +130,8 @@ ScriptCommand parseMouseDown(const std::vector<std::string_view>& words) {
     press.button =
         static_cast<std::int16_t>(parseWhole(words[next], std::numeric_limits<std::int16_t>::min(),
                                              std::numeric_limits<std::int16_t>::max()));
-    press.x = parseReal(words[next + 1]);
-    press.y = parseReal(words[next + 2]);
+    press.x = parseCoordinate(words[next + 1]);
+    press.y = parseCoordinate(words[next + 2]);
     if (!positionOnControl(command.route->control, command.index, press.x, press.y)) {
         throw ScriptError("position " + std::string(words[next + 1]) + " " +
                           std::string(words[next + 2]) + " lies outside " + std::string(words[1]));
@@ -138,8 +152,8 @@ ScriptCommand parsePixel(const std::vector<std::string_view>& words) {
     expectWordCount(words, 3, "pixel X Y");
     ScriptCommand command;
     command.kind = CommandKind::Pixel;
-    command.x = parseReal(words[1]);
-    command.y = parseReal(words[2]);
+    command.x = parseCoordinate(words[1]);
+    command.y = parseCoordinate(words[2]);
     return command;
 }
 

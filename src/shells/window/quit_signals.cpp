@@ -35,6 +35,12 @@ void setHandler(int signalNumber, void (*handler)(int)) {
 
 } // namespace
 
+void endAtOnceOnQuitSignals() {
+    for (const int signalNumber : handledSignals) {
+        setHandler(signalNumber, SIG_DFL);
+    }
+}
+
 QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {

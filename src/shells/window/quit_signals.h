@@ -6,6 +6,11 @@ class QSocketNotifier;
 
 namespace zumbrel {
 
+// Gives SIGTERM and SIGINT their default action, ending the process at once, whatever the
+// program was started with (a shell starts background programs with SIGINT ignored). Used
+// until start-up is over, when nothing has sounded yet.
+void endAtOnceOnQuitSignals();
+
 // Turns SIGTERM and SIGINT into a Qt signal on the event thread, so that a request to end
 // from outside takes the same way out as the window's own button. The handler only writes
 // one byte to a pipe; everything else happens on the event loop. One instance at a time.
