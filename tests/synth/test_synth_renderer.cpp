@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -159,6 +160,30 @@ TEST_F(RendererTest, RelocksAfterAStallInsteadOfDrifting) {
     ASSERT_EQ(applied.size(), 1U);
     EXPECT_EQ(applied[0].second, 2048 + 48 + latency);
     EXPECT_EQ(renderer.lateMessages(), 0U);
+}
+
+// The loudest single piano note stays below the ceiling: the limiter leaves it untouched, so
+// the renderer's output is the synthesiser's own, only delayed.
+TEST_F(RendererTest, LeavesASinglePianoNoteUnchanged) {
+    constexpr std::uint32_t loudestNote = 0x90 | (72 << 8) | (127 << 16);
+    constexpr int onBlock = 384; // a multiple of FluidSynth's 64 frames, as the engine's start
+    renderer.post({dueForFrame(onBlock), loudestNote});
+    const std::vector<float> output = renderFrames(48000);
+
+    SynthEngine engine(rate);
+    ASSERT_TRUE(engine.loadSoundFont());
+    std::vector<float> left(48000), right(48000);
+    engine.render(left.data(), right.data(), onBlock);
+    engine.play(loudestNote);
+    engine.render(left.data() + onBlock, right.data() + onBlock, 48000 - onBlock);
+
+    const auto shift = static_cast<std::size_t>(renderer.delayFrames());
+    double peak = 0.0;
+    for (std::size_t i = 0; i + shift < output.size(); ++i) {
+        ASSERT_EQ(output[i + shift], left[i]) << "frame " << i;
+        peak = std::max(peak, double{std::fabs(left[i])});
+    }
+    EXPECT_GT(peak, 0.1);
 }
 
 TEST(SynthRendererQueue, RefusesAndCountsMessagesBeyondItsCapacity) {

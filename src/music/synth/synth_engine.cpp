@@ -22,7 +22,7 @@ namespace {
 // The chorus is off: it piles held chords up far above full scale. Without it the gain can be
 // raised until the default scene is comfortably loud; the renderer's limiter catches the
 // chords that would still clip.
-constexpr double outputGain = 1.5;
+constexpr double outputGain = 1.9;
 constexpr int polyphony = 256;
 constexpr const char* debianSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
