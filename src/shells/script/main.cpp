@@ -1,0 +1,110 @@
+// zumbrel-script: runs the toy without a window or sound device on a virtual clock, driven by
+// a script of clicks, mouse presses and waits, and prints what it sends and what it shows.
+
+#include "form/form.h"
+#include "music/tables.h"
+#include "shells/script/midi_file_writer.h"
+#include "shells/script/script_midi_backend.h"
+#include "shells/script/script_runner.h"
+#include "shells/script/virtual_timer.h"
+#include "shells/script/wav_renderer.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+namespace {
+
+constexpr int exitDataFileError = 1;
+constexpr int exitRunError = 2;
+
+struct Options {
+    std::string script = "-";
+    std::string midiFile;
+    std::string wavFile;
+};
+
+class ScriptHost final : public zumbrel::FormHost {
+public:
+    void endProgram() override {}
+};
+
+// Writes the files asked for on the command line; false after reporting a failure.
+bool writeOutputFiles(const Options& options, const zumbrel::script::ScriptMidiBackend& midi,
+                      std::int64_t endTime) {
+    using namespace zumbrel::script;
+    if (!options.midiFile.empty()) {
+        if (const std::string error = writeMidiFile(midi.messages(), options.midiFile);
+            !error.empty()) {
+            std::cerr << "--mid: " << error << '\n';
+            return false;
+        }
+    }
+    if (!options.wavFile.empty()) {
+        if (const std::string error = renderWav(midi.messages(), endTime, options.wavFile);
+            !error.empty()) {
+            std::cerr << "--wav: " << error << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+int runProgram(const Options& options) {
+    using namespace zumbrel;
+    using namespace zumbrel::script;
+
+    std::ifstream scriptFile;
+    if (options.script != "-") {
+        scriptFile.open(options.script);
+        if (!scriptFile) {
+            std::cerr << "cannot open script '" << options.script << "'\n";
+            return exitRunError;
+        }
+    }
+    std::istream& script = options.script == "-" ? std::cin : scriptFile;
+
+    const bool keepMessages = !options.midiFile.empty() || !options.wavFile.empty();
+    ScriptMidiBackend midi(std::cout, keepMessages);
+    ScriptHost host;
+    ZumbrelForm form(midi, host);
+    try {
+        form.load();
+    } catch (const DataFileError& error) {
+        std::cerr << error.what() << '\n';
+        return exitDataFileError;
+    }
+
+    VirtualTimer timer(form.timer(), [&form] { form.tick(); });
+    midi.setClock(timer);
+    ScriptRunner runner(form, timer, std::cout);
+    const RunResult result = runner.run(script);
+    std::cout.flush();
+    if (result.outcome == RunOutcome::Failed) {
+        std::cerr << "line " << result.failedLine << ": " << result.error << '\n';
+        return exitRunError;
+    }
+    return writeOutputFiles(options, midi, timer.now()) ? 0 : exitRunError;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+
+    Options options;
+    CLI::App app{"Runs Zumbrel headless on a virtual clock, driven by a script."};
+    app.add_option("SCRIPT", options.script, "script file; standard input when absent or '-'");
+    app.add_option("--mid", options.midiFile, "write the MIDI messages as a Standard MIDI File");
+    app.add_option("--wav", options.wavFile,
+                   "render the performance through the built-in synthesiser to a WAV file");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? 0 : exitRunError;
+    }
+    return runProgram(options);
+}

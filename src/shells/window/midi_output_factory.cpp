@@ -1,0 +1,17 @@
+#include "shells/window/midi_output_factory.h"
+
+#include "music/synth/fluid_synth_output.h"
+
+namespace zumbrel {
+
+std::unique_ptr<MidiBackend> makeMidiOutput() {
+    return std::make_unique<FluidSynthOutput>();
+}
+
+void letMidiOutputFinish(MidiBackend& output) {
+    // The synthesiser renders on its own thread: give it the moment it needs to play the
+    // closing sweep, so that no note is cut off mid-sound or left ringing by the exit.
+    output.drain();
+}
+
+} // namespace zumbrel
