@@ -10,6 +10,7 @@ declare -A forbidden=(
   [playfield]="music/ form/ shells/"
   [music]="form/ shells/"
   [form]="shells/ music/synth/"
+  [shells/launch]="form/ shells/window/ shells/script/"
   [shells/window]="shells/script/"
   [shells/script]="shells/window/"
 )

@@ -15,3 +15,5 @@ cmake --build "$root/build-core"
 "$root/scripts/build.sh"
 cd "$root/build"
 ctest --output-on-failure --timeout 300
+"$root/scripts/check_install.sh" "$root/build"
+"$root/scripts/check_package.sh" "$root/build"

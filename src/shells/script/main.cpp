@@ -3,13 +3,12 @@
 
 #include "form/form.h"
 #include "music/tables.h"
+#include "shells/launch/command_line.h"
 #include "shells/script/midi_file_writer.h"
 #include "shells/script/script_midi_backend.h"
 #include "shells/script/script_runner.h"
 #include "shells/script/virtual_timer.h"
 #include "shells/script/wav_renderer.h"
-
-#include <CLI/CLI.hpp>
 
 #include <fstream>
 #include <iostream>
@@ -21,6 +20,7 @@ constexpr int exitDataFileError = 1;
 constexpr int exitRunError = 2;
 
 struct Options {
+    zumbrel::CommonOptions common;
     std::string script = "-";
     std::string midiFile;
     std::string wavFile;
@@ -69,7 +69,14 @@ int runProgram(const Options& options) {
     const bool keepMessages = !options.midiFile.empty() || !options.wavFile.empty();
     ScriptMidiBackend midi(std::cout, keepMessages);
     ScriptHost host;
-    ZumbrelForm form(midi, host);
+    std::filesystem::path dataFolder;
+    try {
+        dataFolder = findDataFolderOfThisProgram(options.common);
+    } catch (const DataFileError& error) {
+        std::cerr << error.what() << '\n';
+        return exitDataFileError;
+    }
+    ZumbrelForm form(midi, host, dataFolder);
     try {
         form.load();
     } catch (const DataFileError& error) {
@@ -95,16 +102,15 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
 
     Options options;
-    CLI::App app{"Runs Zumbrel headless on a virtual clock, driven by a script."};
+    CLI::App app{"Runs Zumbrel headless on a virtual clock, driven by a script.", "zumbrel-script"};
+    zumbrel::addCommonOptions(app, options.common);
     app.add_option("SCRIPT", options.script, "script file; standard input when absent or '-'");
     app.add_option("--mid", options.midiFile, "write the MIDI messages as a Standard MIDI File");
     app.add_option("--wav", options.wavFile,
                    "render the performance through the built-in synthesiser to a WAV file");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
-        return status == 0 ? 0 : exitRunError;
+    if (const std::optional<int> status =
+            zumbrel::parseCommandLine(app, argc, argv, std::cout, std::cerr)) {
+        return *status;
     }
     return runProgram(options);
 }

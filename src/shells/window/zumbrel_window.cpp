@@ -1,5 +1,6 @@
 #include "shells/window/zumbrel_window.h"
 
+#include "form/control_hints.h"
 #include "form/event_routes.h"
 #include "shells/window/control_widgets.h"
 #include "shells/window/widget_style.h"
@@ -11,8 +12,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -69,6 +72,7 @@ ZumbrelWindow::ZumbrelWindow(MidiBackend& midiBackend, std::filesystem::path dat
     setFont(controlFont(standard.fontFamily, standard.fontPoints));
 
     buildControls();
+    addShortcuts();
 
     tickTimer_.setTimerType(Qt::PreciseTimer);
     connect(&tickTimer_, &QTimer::timeout, this, &ZumbrelWindow::tick);
@@ -127,7 +131,26 @@ void ZumbrelWindow::buildControls() {
         QWidget* widget = createControl(control, parent);
         placeControl(widget, control, parent);
         routeEvents(widget, control);
+        widget->setToolTip(toQString(controlHint(control.name)));
         controls_.insert(widget->objectName(), widget);
+    }
+}
+
+void ZumbrelWindow::addShortcuts() {
+    // A key clicks its button, so it takes the button's whole path: Ctrl+Q plays the closing
+    // sweep as "Bye bye" does. Window shortcuts act wherever the focus lies in the window.
+    const std::array<std::pair<QKeySequence, const char*>, 3> shortcuts{{
+        {QKeySequence(Qt::Key_Space), "Command1"},
+        {QKeySequence(Qt::Key_Escape), "Command5"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), "Command10"},
+    }};
+    for (const auto& [keys, name] : shortcuts) {
+        auto* button = qobject_cast<QAbstractButton*>(controls_.value(controlObjectName(name)));
+        if (button == nullptr) {
+            throw std::logic_error(std::string("no button ") + name + " for a shortcut");
+        }
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
     }
 }
 

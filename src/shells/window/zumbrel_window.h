@@ -49,6 +49,8 @@ private:
     void endProgram() override;
 
     void buildControls();
+    // Space is Start/Stop, Escape is Silence and Ctrl+Q is Bye bye.
+    void addShortcuts();
     QWidget* createControl(const ControlLayout& control, QWidget* parent);
     QWidget* createPictureBox(const ControlLayout& control, QWidget* parent);
     QWidget* createLabel(const ControlLayout& control, QWidget* parent);
