@@ -1,9 +1,9 @@
 // Prints the built-in synthesiser's figures: SoundFont load time, output levels at the
 // chosen gain, offline rendering speed against real time, and the open time of the live
 // output (whatever sound server the environment offers).
-#include "music/fluid_synth_output.h"
 #include "music/midi_out.h"
-#include "music/synth_engine.h"
+#include "music/synth/fluid_synth_output.h"
+#include "music/synth/synth_engine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -128,7 +128,7 @@ void printLiveOpen() {
     std::printf("live output open:       median %.1f ms of %d (%s)\n", medianOf(times), repeats,
                 driver ? "audio driver playing" : "no sound server: silent");
     using zumbrel::FluidSynthOutput;
-    std::printf("audio buffer:           %d frames x %d periods / %.0f Hz = %.1f ms\n",
+    std::printf("audio buffer:           %d frames x %d periods / %d Hz = %.1f ms\n",
                 FluidSynthOutput::periodFrames, FluidSynthOutput::periodCount,
                 FluidSynthOutput::sampleRate,
                 1000.0 * FluidSynthOutput::periodFrames * FluidSynthOutput::periodCount /

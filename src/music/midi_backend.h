@@ -1,17 +1,30 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace zumbrel {
 
 // A place that MIDI short messages go to. Every back end does two things: open the default
 // output, and send one packed short message (status in bits 0-7, data 1 in bits 8-15,
 // data 2 in bits 16-23). Neither reports anything: a back end that cannot play stays silent.
+//
+// A back end that plays in real time may also take the moment the next messages are due (the
+// nominal time of the tick that sends them) and is given the chance to finish playing before
+// the program ends; the others ignore both.
 class MidiBackend {
 public:
+    using DueTime = std::chrono::steady_clock::time_point;
+
     virtual ~MidiBackend() = default;
     virtual void openDefaultOutput() = 0;
     virtual void sendShortMessage(std::uint32_t message) = 0;
+
+    // Messages sent from now on are due at `due`; without a due time they play at once.
+    virtual void setDueTime(std::optional<DueTime> /*due*/) {}
+    // Returns once what was sent so far has been heard (or could never be).
+    virtual void drain() {}
 };
 
 // Goes nowhere: the output of a machine without any synthesiser.

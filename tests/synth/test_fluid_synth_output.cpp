@@ -1,5 +1,5 @@
-#include "music/fluid_synth_output.h"
 #include "music/midi_out.h"
+#include "music/synth/fluid_synth_output.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,9 @@ protected:
 TEST_F(NoSoundServer, OpensSilentlyAndIgnoresEveryMessage) {
     FluidSynthOutput output;
     MidiOut midiOut(output);
+    ::testing::internal::CaptureStderr();
     midiOut.openMidiOut();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "no sound server: playing silently\n");
     EXPECT_FALSE(output.hasAudioDriver());
 
     midiOut.sendProgramChange(40, 1);
@@ -39,8 +41,11 @@ TEST_F(NoSoundServer, OpeningTwiceAndNeverOpeningAreBothHarmless) {
         EXPECT_FALSE(neverOpened.hasAudioDriver());
     }
     FluidSynthOutput output;
+    ::testing::internal::CaptureStderr();
     output.openDefaultOutput();
     output.openDefaultOutput();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "no sound server: playing silently\n")
+        << "said once";
     EXPECT_FALSE(output.hasAudioDriver());
 }
 

@@ -1,114 +1,141 @@
-#include "music/fluid_synth_output.h"
+#include "music/synth/fluid_synth_output.h"
 
-#include "fluid_log.h"
-#include "message_handoff.h"
-#include "music/synth_engine.h"
-#include "synth_engine_impl.h"
+#include "pulse_stream.h"
+#include "synth_renderer.h"
 
-#include <array>
+#include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <string>
+#include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace zumbrel {
 
 namespace {
 
-constexpr std::array<const char*, 2> driverNames{"pulseaudio", "alsa"};
-constexpr const char* alsaDevices = "/dev/snd";
-// Far more than anyone can send while the SoundFont loads; bounds memory if loading stalls.
-constexpr std::size_t pendingLimit = 8192;
-constexpr auto loadWaitLimit = std::chrono::milliseconds(50);
+using Clock = std::chrono::steady_clock;
 
-// Without any sound card ALSA cannot play, and trying only makes the ALSA library print its
-// configuration errors on stderr.
-bool driverCanOpen(const std::string& name) {
-    std::error_code error;
-    return name != "alsa" || std::filesystem::exists(alsaDevices, error);
+constexpr auto readyWaitLimit = std::chrono::milliseconds(300);
+constexpr auto takenWaitLimit = std::chrono::milliseconds(100);
+constexpr auto pollStep = std::chrono::milliseconds(1);
+// Debian's General MIDI SoundFonts; the setup installs the first.
+constexpr const char* noSoundFontLine =
+    "no General MIDI SoundFont found (install the Debian package timgm6mb-soundfont): playing "
+    "silently";
+constexpr const char* noSoundServerLine = "no sound server: playing silently";
+
+constexpr int limiterDelayFrames =
+    static_cast<int>(FluidSynthOutput::sampleRate * SynthRenderer::lookaheadSeconds);
+
+std::int64_t nanosOf(Clock::time_point time) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
 }
 
-fluid_audio_driver_t* openFirstDriver(SynthEngine::Impl& engine) {
-    QuietFluidErrors quiet;
-    fluid_settings_setint(engine.settings, "audio.period-size", FluidSynthOutput::periodFrames);
-    fluid_settings_setint(engine.settings, "audio.periods", FluidSynthOutput::periodCount);
-    for (const char* name : driverNames) {
-        if (!driverCanOpen(name)) {
-            continue;
-        }
-        fluid_settings_setstr(engine.settings, "audio.driver", name);
-        if (fluid_audio_driver_t* driver = new_fluid_audio_driver(engine.settings, engine.synth)) {
-            return driver;
-        }
+template <typename Condition> void waitUntil(Condition done, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(pollStep);
     }
-    return nullptr;
 }
 
 } // namespace
 
 struct FluidSynthOutput::Impl {
-    std::unique_ptr<SynthEngine> engine;
-    fluid_audio_driver_t* driver = nullptr;
-    std::thread loader;
-    MessageHandoff handoff{[this](std::uint32_t message) { engine->play(message); }, pendingLimit};
+    Impl()
+        : renderer(RenderTiming{sampleRate, heardLatencyFrames - limiterDelayFrames, periodFrames}),
+          stream(PulseStream::Format{sampleRate, periodFrames, periodCount},
+                 [this](float* interleaved, int frames, std::int64_t now) {
+                     renderInterleaved(interleaved, frames, now);
+                 }) {}
+
+    void renderInterleaved(float* interleaved, int frames, std::int64_t now) {
+        renderer.render(left.data(), right.data(), frames, now);
+        for (int i = 0; i < frames; ++i) {
+            interleaved[2 * i] = left[static_cast<std::size_t>(i)];
+            interleaved[2 * i + 1] = right[static_cast<std::size_t>(i)];
+        }
+        ready.store(true);
+    }
+
+    bool prepare() {
+        if (!renderer.loadSoundFont()) {
+            std::fprintf(stderr, "%s\n", noSoundFontLine);
+            ready.store(true);
+            return false;
+        }
+        return true;
+    }
+
+    SynthRenderer renderer;
+    std::vector<float> left = std::vector<float>(periodFrames);
+    std::vector<float> right = std::vector<float>(periodFrames);
+    PulseStream stream;
+    bool connected = false;
+    bool opened = false;
+    std::optional<DueTime> due;
+    std::atomic<bool> ready{false};
 };
 
 FluidSynthOutput::FluidSynthOutput() : impl_(std::make_unique<Impl>()) {}
 
 FluidSynthOutput::~FluidSynthOutput() {
-    if (impl_->loader.joinable()) {
-        impl_->loader.join();
-    }
-    // The driver's thread renders from the synthesiser, so it goes first.
-    if (impl_->driver != nullptr) {
-        delete_fluid_audio_driver(impl_->driver);
-        impl_->driver = nullptr;
-    }
-    impl_->engine.reset();
+    // The render thread uses the renderer, so it ends first.
+    impl_->stream.stop();
 }
 
 void FluidSynthOutput::openDefaultOutput() {
-    if (impl_->engine != nullptr) {
+    if (impl_->opened) {
         return;
     }
-    auto engine = std::make_unique<SynthEngine>(FluidSynthOutput::sampleRate);
-    impl_->driver = openFirstDriver(engine->impl());
-    if (impl_->driver == nullptr) {
-        // Nothing can be heard, so the SoundFont is not worth its memory.
+    impl_->opened = true;
+    impl_->connected = impl_->stream.connect();
+    if (!impl_->connected) {
+        std::fprintf(stderr, "%s\n", noSoundServerLine);
         return;
     }
-    impl_->engine = std::move(engine);
-    impl_->loader = std::thread([impl = impl_.get()] {
-        impl->engine->loadSoundFont();
-        impl->handoff.open();
-    });
+    impl_->stream.start([impl = impl_.get()] { return impl->prepare(); });
 }
 
 void FluidSynthOutput::sendShortMessage(std::uint32_t message) {
-    if (impl_->driver == nullptr) {
+    if (!impl_->connected) {
         return;
     }
-    impl_->handoff.offer(message);
+    impl_->renderer.post({nanosOf(impl_->due.value_or(Clock::now())), message});
+}
+
+void FluidSynthOutput::setDueTime(std::optional<DueTime> due) {
+    impl_->due = due;
 }
 
 bool FluidSynthOutput::hasAudioDriver() const {
-    return impl_->driver != nullptr;
+    return impl_->connected;
 }
 
 bool FluidSynthOutput::isReady() const {
-    return impl_->handoff.isOpen();
+    return impl_->ready.load();
+}
+
+bool FluidSynthOutput::isRealtime() const {
+    return impl_->stream.realtime();
+}
+
+FluidSynthOutput::Counters FluidSynthOutput::counters() const {
+    return {impl_->stream.underruns(), impl_->renderer.lateMessages(),
+            impl_->renderer.droppedMessages(), impl_->renderer.relocks()};
 }
 
 void FluidSynthOutput::drain() {
-    if (impl_->driver == nullptr) {
+    if (!impl_->connected) {
         return;
     }
-    impl_->handoff.waitOpen(loadWaitLimit);
-    // Whatever was played has to be rendered and handed to the sound server: allow for the
-    // driver's whole buffer twice over.
-    const auto bufferTime =
-        std::chrono::microseconds(static_cast<long>(2e6 * periodFrames * periodCount / sampleRate));
-    std::this_thread::sleep_for(bufferTime);
+    waitUntil([this] { return isReady(); }, readyWaitLimit);
+    if (!impl_->stream.playing()) {
+        return;
+    }
+    waitUntil([this] { return impl_->renderer.caughtUp(); }, takenWaitLimit);
+    // The last message is heard the latency after it was sent; allow that twice over.
+    const int frames = 2 * heardLatencyFrames;
+    std::this_thread::sleep_for(std::chrono::microseconds(1'000'000LL * frames / sampleRate));
 }
 
 } // namespace zumbrel

@@ -1,19 +1,28 @@
-#include "music/synth_engine.h"
+#include "music/synth/synth_engine.h"
 
 #include "fluid_log.h"
 #include "music/midi_backend.h"
-#include "synth_engine_impl.h"
 
 #include <filesystem>
 
+#include <fluidsynth.h>
+
 namespace zumbrel {
+
+struct SynthEngine::Impl {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    double sampleRate = 44100.0;
+    int soundFontId = FLUID_FAILED;
+    std::string soundFontPath;
+};
 
 namespace {
 
-// One note at velocity 90 peaks near -20 dBFS, and a five-note chord on each of the three
-// voices stays below full scale for most programs. The SoundFont's strings run about 15 dB
-// hotter than the rest and can still clip in chords; a lower gain would leave the piano faint.
-constexpr double outputGain = 0.6;
+// The chorus is off: it piles held chords up far above full scale. Without it the gain can be
+// raised until the default scene is comfortably loud; the renderer's limiter catches the
+// chords that would still clip.
+constexpr double outputGain = 1.9;
 constexpr int polyphony = 256;
 constexpr const char* debianSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
@@ -41,6 +50,7 @@ SynthEngine::SynthEngine(double sampleRate) : impl_(std::make_unique<Impl>()) {
     impl_->settings = new_fluid_settings();
     fluid_settings_setnum(impl_->settings, "synth.sample-rate", sampleRate);
     fluid_settings_setnum(impl_->settings, "synth.gain", outputGain);
+    fluid_settings_setint(impl_->settings, "synth.chorus.active", 0);
     fluid_settings_setint(impl_->settings, "synth.polyphony", polyphony);
     impl_->synth = new_fluid_synth(impl_->settings);
 }

@@ -8,14 +8,15 @@
 
 namespace zumbrel::script {
 
-// FluidSynth applies messages only between its 64-frame blocks; at 64,000 frames a second
-// every virtual millisecond is exactly one block, so every message starts at its own frame.
-inline constexpr int renderSampleRate = 64000;
+// The live output's rate: the file sounds like what is heard. Every virtual millisecond is a
+// whole number of frames, so every message lands on its own frame.
+inline constexpr int renderSampleRate = 48000;
+// Notes still sounding at the end ring out for this long.
 inline constexpr std::int64_t renderTailMilliseconds = 2000;
 
-// Renders the messages through the built-in synthesiser offline into a 16-bit stereo WAV file
-// that lasts until `endTime` (virtual milliseconds) plus two seconds of tail. Returns an error
-// text, empty on success.
+// Renders the messages through the same renderer as the live output (synthesiser and limiter),
+// offline, into a 16-bit stereo WAV file that lasts until `endTime` (virtual milliseconds)
+// plus the tail. Returns an error text, empty on success.
 std::string renderWav(const std::vector<TimedMessage>& messages, std::int64_t endTime,
                       const std::string& file);
 

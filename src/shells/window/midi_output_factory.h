@@ -6,8 +6,7 @@
 
 namespace zumbrel {
 
-// The MIDI output the program plays through: the built-in synthesiser when it is part of the
-// build, else an output that goes nowhere.
+// The MIDI output the program plays through: the built-in synthesiser.
 std::unique_ptr<MidiBackend> makeMidiOutput();
 
 // Runs after the window has gone and before the process ends, so that the output can still

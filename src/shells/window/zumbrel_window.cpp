@@ -64,7 +64,7 @@ Qt::Alignment labelAlignment(TextAlignment alignment) {
 ZumbrelWindow::ZumbrelWindow(MidiBackend& midiBackend, std::filesystem::path dataDirectory,
                              QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      form_(midiBackend, *this, std::move(dataDirectory)) {
+      midiBackend_(midiBackend), form_(midiBackend, *this, std::move(dataDirectory)) {
     const WindowLayout& window = windowLayout();
     setWindowTitle(toQString(window.caption));
     setFixedSize(twipsToPixels(window.clientWidth), twipsToPixels(window.clientHeight));
@@ -229,7 +229,11 @@ void ZumbrelWindow::placeControl(QWidget* widget, const ControlLayout& control, 
 }
 
 void ZumbrelWindow::tick() {
+    // The tick's notes are due at its nominal time, whatever the timer's own lateness.
+    midiBackend_.setDueTime(tickSchedule_.next(std::chrono::steady_clock::now(),
+                                               std::chrono::milliseconds(tickTimer_.interval())));
     form_.tick();
+    midiBackend_.setDueTime(std::nullopt);
     showFormState();
 }
 
@@ -299,6 +303,7 @@ void ZumbrelWindow::runTimerAsForm() {
     // counts from now.
     if (!tickTimer_.isActive() || tickTimer_.interval() != timer.interval) {
         tickTimer_.start(timer.interval);
+        tickSchedule_.restart();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/form.h"
+#include "music/tick_schedule.h"
 
 #include <QHash>
 #include <QTimer>
@@ -63,7 +64,9 @@ private:
     void showIntroLabel();
     void runTimerAsForm();
 
+    MidiBackend& midiBackend_;
     ZumbrelForm form_;
+    TickSchedule tickSchedule_;
     QHash<QString, QWidget*> controls_;
     QButtonGroup* scaleGroup_ = nullptr;
     PlayfieldBox* playfieldBox_ = nullptr;

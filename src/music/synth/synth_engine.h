@@ -7,7 +7,8 @@
 namespace zumbrel {
 
 // The built-in General MIDI synthesiser: a FluidSynth instance with the General MIDI
-// SoundFont, fed with packed short messages. Used by the live output and by offline rendering.
+// SoundFont, fed with packed short messages. The renderer owns one and is the only caller:
+// FluidSynth's objects stay inside this folder.
 class SynthEngine {
 public:
     explicit SynthEngine(double sampleRate = 44100.0);
@@ -28,10 +29,8 @@ public:
 
     double sampleRate() const;
 
-    struct Impl;
-    Impl& impl() { return *impl_; }
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

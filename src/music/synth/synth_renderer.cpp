@@ -1,0 +1,100 @@
+#include "synth_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zumbrel {
+
+namespace {
+
+constexpr double nanosPerSecond = 1e9;
+// Slow enough that the gain does not follow the waveform of a low note, quick enough that a
+// loud chord does not leave the next quiet notes turned down for long.
+constexpr double releaseSeconds = 0.15;
+
+} // namespace
+
+SynthRenderer::SynthRenderer(RenderTiming timing)
+    : timing_(timing), engine_(timing.sampleRate),
+      limiter_(timing.sampleRate, limiterCeiling, lookaheadSeconds, releaseSeconds) {}
+
+bool SynthRenderer::loadSoundFont() {
+    return engine_.loadSoundFont();
+}
+
+bool SynthRenderer::soundFontLoaded() const {
+    return engine_.soundFontLoaded();
+}
+
+bool SynthRenderer::post(const ScheduledMessage& message) {
+    if (queue_.push(message)) {
+        return true;
+    }
+    droppedMessages_.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+void SynthRenderer::lockTo(std::int64_t blockNanos) {
+    lockNanos_ = blockNanos;
+    lockFrame_ = frame_;
+    locked_ = true;
+}
+
+std::int64_t SynthRenderer::frameOf(std::int64_t dueNanos) const {
+    const double frames =
+        static_cast<double>(dueNanos - lockNanos_) * timing_.sampleRate / nanosPerSecond;
+    return lockFrame_ + std::llround(frames) + timing_.latencyFrames;
+}
+
+void SynthRenderer::render(float* left, float* right, int frames, std::int64_t blockNanos) {
+    if (!locked_) {
+        lockTo(blockNanos);
+    } else {
+        // Where the clock says this block is, against where the mapping expects it: far early
+        // or late means the audio clock and the steady clock have parted (a stall, an
+        // underrun, drift), and the clock is taken at its word again.
+        const double expected =
+            static_cast<double>(lockNanos_) +
+            static_cast<double>(frame_ - lockFrame_) * nanosPerSecond / timing_.sampleRate;
+        const double lateFrames =
+            (static_cast<double>(blockNanos) - expected) * timing_.sampleRate / nanosPerSecond;
+        if (std::fabs(lateFrames) > timing_.relockFrames) {
+            lockTo(blockNanos);
+            relocks_.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+
+    int done = 0;
+    while (done < frames) {
+        int piece = frames - done;
+        if (const std::optional<ScheduledMessage> next = queue_.front()) {
+            const std::int64_t due = frameOf(next->dueNanos);
+            if (due <= frame_) {
+                if (due < frame_) {
+                    lateMessages_.fetch_add(1, std::memory_order_relaxed);
+                }
+                engine_.play(next->word);
+                if (tap_) {
+                    tap_(next->word, frame_);
+                }
+                queue_.pop();
+                continue;
+            }
+            piece = static_cast<int>(std::min<std::int64_t>(piece, due - frame_));
+        }
+        renderPiece(left + done, right + done, piece);
+        frame_ += piece;
+        done += piece;
+    }
+    limiter_.process(left, right, frames);
+    renderedFrames_.store(frame_, std::memory_order_relaxed);
+}
+
+void SynthRenderer::renderPiece(float* left, float* right, int frames) {
+    // A synthesiser that could not be created writes nothing.
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+    engine_.render(left, right, frames);
+}
+
+} // namespace zumbrel

@@ -1,0 +1,203 @@
+#include "synth_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+namespace zumbrel {
+namespace {
+
+constexpr double rate = 48000.0;
+constexpr int latency = 352;
+constexpr int block = 128;
+constexpr std::int64_t clockStart = 5'000'000'000; // any steady-clock reading
+constexpr std::uint32_t pianoNote = 0x90 | (60 << 8) | (110 << 16);
+constexpr std::uint32_t pianoNoteOff = 0x80 | (60 << 8) | (64 << 16);
+
+std::int64_t nanosOfFrames(double frames) {
+    return static_cast<std::int64_t>(std::llround(frames * 1e9 / rate));
+}
+
+// A renderer asked for blocks by a clock that the test moves: in step with the frames, or
+// with a stall.
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!renderer.loadSoundFont()) {
+            GTEST_SKIP() << "no General MIDI SoundFont installed";
+        }
+        renderer.setMessageTap(
+            [this](std::uint32_t word, std::int64_t frame) { applied.emplace_back(word, frame); });
+    }
+
+    // Renders `frames` more frames on a clock in step with them; returns the left channel.
+    std::vector<float> renderFrames(int frames) {
+        std::vector<float> left, right(block);
+        for (int done = 0; done < frames; done += block) {
+            left.resize(left.size() + block);
+            renderer.render(left.data() + left.size() - block, right.data(), block, clockNanos);
+            clockNanos += nanosOfFrames(block);
+        }
+        return left;
+    }
+
+    // The steady-clock time whose messages land on frame `frame` under the first lock.
+    static std::int64_t dueForFrame(std::int64_t frame) {
+        return clockStart + nanosOfFrames(static_cast<double>(frame - latency));
+    }
+
+    SynthRenderer renderer{RenderTiming{rate, latency, 256}};
+    std::int64_t clockNanos = clockStart;
+    std::vector<std::pair<std::uint32_t, std::int64_t>> applied;
+};
+
+class NoteOnsetTest : public RendererTest, public ::testing::WithParamInterface<std::int64_t> {};
+
+// Below -140 dBFS: what the synthesiser gives before any note is played.
+constexpr float silentDust = 1e-7f;
+
+// Frames from a note's frame to its first sounding sample at the output.
+std::int64_t onsetAfter(SynthRenderer& renderer, std::int64_t frame,
+                        const std::vector<float>& output) {
+    std::int64_t onset = 0;
+    while (onset < static_cast<std::int64_t>(output.size()) &&
+           std::fabs(output[static_cast<std::size_t>(onset)]) < silentDust) {
+        ++onset;
+    }
+    return onset - frame - renderer.delayFrames();
+}
+
+// FluidSynth starts a note at its next 64-frame block, and the piano's sample itself may open
+// with a few frames of silence: a note placed on a block boundary gives that lag, and a note
+// anywhere else may add up to 63 frames to it, never less.
+TEST_P(NoteOnsetTest, StartsSoundingWithin64FramesOfItsFrame) {
+    const std::int64_t frame = GetParam();
+    renderer.post({dueForFrame(frame), pianoNote});
+    const std::int64_t lag =
+        onsetAfter(renderer, frame, renderFrames(static_cast<int>(frame) + 4096));
+
+    SynthRenderer onBlock{RenderTiming{rate, latency, 256}};
+    ASSERT_TRUE(onBlock.loadSoundFont());
+    std::vector<float> left(4096), right(4096);
+    onBlock.post({clockStart + nanosOfFrames(1024 - latency), pianoNote});
+    for (int done = 0; done < 4096; done += block) {
+        onBlock.render(left.data() + done, right.data(), block, clockStart + nanosOfFrames(done));
+    }
+    const std::int64_t sampleLag = onsetAfter(onBlock, 1024, left);
+    EXPECT_LT(sampleLag, 16);
+
+    EXPECT_GE(lag, sampleLag);
+    EXPECT_LT(lag, sampleLag + 64);
+    EXPECT_EQ(renderer.lateMessages(), 0U);
+}
+
+// Frames at a block edge, inside blocks and at odd places within FluidSynth's 64-frame steps.
+INSTANTIATE_TEST_SUITE_P(Frames, NoteOnsetTest,
+                         ::testing::Values(latency, 1024, 1025, 1087, 2000, 4799));
+
+TEST_F(RendererTest, AppliesMessagesInOrderEachOnItsFrame) {
+    const std::vector<std::pair<std::uint32_t, std::int64_t>> sent{
+        {pianoNote, 500}, {0xC0 | (40 << 8), 777}, {pianoNoteOff, 777}, {pianoNote, 1300}};
+    for (const auto& [word, frame] : sent) {
+        renderer.post({dueForFrame(frame), word});
+    }
+    renderFrames(2048);
+    EXPECT_EQ(applied, sent);
+    EXPECT_EQ(renderer.lateMessages(), 0U);
+}
+
+TEST_F(RendererTest, PlaysMessagesSentBeforeTheFirstBlockAtOnceInOrder) {
+    // Sent while the output was still starting up: long overdue by the first block.
+    renderer.post({clockStart - 2'000'000'000, 0xC0 | (16 << 8)});
+    renderer.post({clockStart - 1'000'000'000, pianoNote});
+    renderFrames(block);
+    const std::vector<std::pair<std::uint32_t, std::int64_t>> expected{{0xC0 | (16 << 8), 0},
+                                                                       {pianoNote, 0}};
+    EXPECT_EQ(applied, expected);
+    EXPECT_EQ(renderer.lateMessages(), 2U);
+}
+
+TEST_F(RendererTest, PlaysALateMessageAtOnceAndCountsIt) {
+    renderFrames(4096);
+    // Due so long ago that its frame has been rendered already.
+    renderer.post({clockNanos - nanosOfFrames(2 * latency), pianoNote});
+    const std::vector<float> output = renderFrames(block * 4);
+    ASSERT_EQ(applied.size(), 1U);
+    EXPECT_EQ(applied[0].second, 4096);
+    EXPECT_EQ(renderer.lateMessages(), 1U);
+    EXPECT_GT(std::fabs(output[static_cast<std::size_t>(renderer.delayFrames() + 64)]), 0.0f);
+}
+
+TEST_F(RendererTest, KeepsTheMappingThroughSmallJitter) {
+    renderFrames(2048);
+    clockNanos += nanosOfFrames(200); // a late wake-up, within the period
+    renderFrames(512);
+    clockNanos -= nanosOfFrames(400); // and an early one
+    renderFrames(512);
+    EXPECT_EQ(renderer.relocks(), 0U);
+    renderer.post({dueForFrame(3500), pianoNote});
+    renderFrames(1024);
+    ASSERT_EQ(applied.size(), 1U);
+    EXPECT_EQ(applied[0].second, 3500);
+}
+
+TEST_F(RendererTest, RelocksAfterAStallInsteadOfDrifting) {
+    renderFrames(2048);
+    // The render thread was held up for 100 ms: the clock moved on, the frames did not.
+    clockNanos += 100'000'000;
+    const std::int64_t resumedAt = clockNanos;
+    renderFrames(block);
+    EXPECT_EQ(renderer.relocks(), 1U);
+    // Due 1 ms after the stall: it lands the latency after that, counted from the frame at
+    // which rendering resumed, not 100 ms too early as under the old mapping.
+    renderer.post({resumedAt + 1'000'000, pianoNote});
+    renderFrames(2048);
+    ASSERT_EQ(applied.size(), 1U);
+    EXPECT_EQ(applied[0].second, 2048 + 48 + latency);
+    EXPECT_EQ(renderer.lateMessages(), 0U);
+}
+
+// The loudest single piano note stays below the ceiling: the limiter leaves it untouched, so
+// the renderer's output is the synthesiser's own, only delayed.
+TEST_F(RendererTest, LeavesASinglePianoNoteUnchanged) {
+    constexpr std::uint32_t loudestNote = 0x90 | (72 << 8) | (127 << 16);
+    constexpr int onBlock = 384; // a multiple of FluidSynth's 64 frames, as the engine's start
+    renderer.post({dueForFrame(onBlock), loudestNote});
+    const std::vector<float> output = renderFrames(48000);
+
+    SynthEngine engine(rate);
+    ASSERT_TRUE(engine.loadSoundFont());
+    std::vector<float> left(48000), right(48000);
+    engine.render(left.data(), right.data(), onBlock);
+    engine.play(loudestNote);
+    engine.render(left.data() + onBlock, right.data() + onBlock, 48000 - onBlock);
+
+    const auto shift = static_cast<std::size_t>(renderer.delayFrames());
+    double peak = 0.0;
+    for (std::size_t i = 0; i + shift < output.size(); ++i) {
+        ASSERT_EQ(output[i + shift], left[i]) << "frame " << i;
+        peak = std::max(peak, double{std::fabs(left[i])});
+    }
+    EXPECT_GT(peak, 0.1);
+}
+
+TEST(SynthRendererQueue, RefusesAndCountsMessagesBeyondItsCapacity) {
+    SynthRenderer renderer{RenderTiming{rate, latency, 256}};
+    for (std::size_t i = 0; i + 1 < SynthRenderer::queueCapacity; ++i) {
+        ASSERT_TRUE(renderer.post({-1'000'000'000, pianoNote}));
+    }
+    EXPECT_FALSE(renderer.post({-1'000'000'000, pianoNote}));
+    EXPECT_EQ(renderer.droppedMessages(), 1U);
+    std::vector<float> left(block), right(block);
+    renderer.render(left.data(), right.data(), block, 0);
+    EXPECT_TRUE(renderer.caughtUp());
+    EXPECT_TRUE(renderer.post({0, pianoNote}));
+}
+
+} // namespace
+} // namespace zumbrel
