@@ -2,11 +2,12 @@
 // a script of clicks, mouse presses and waits, and prints what it sends and what it shows.
 
 #include "app/form.h"
-#include "app/script/midi_file_writer.h"
 #include "app/script/script_midi_backend.h"
 #include "app/script/script_runner.h"
 #include "app/script/virtual_timer.h"
 #include "app/script/wav_renderer.h"
+#include "music/midi_file_writer.h"
+#include "music/note_tracker.h"
 #include "music/tables.h"
 
 #include <CLI/CLI.hpp>
@@ -36,7 +37,9 @@ bool writeOutputFiles(const Options& options, const zumbrel::script::ScriptMidiB
                       std::int64_t endTime) {
     using namespace zumbrel::script;
     if (!options.midiFile.empty()) {
-        if (const std::string error = writeMidiFile(midi.messages(), options.midiFile);
+        // The file ends with every note closed: Poly notes are never released by the toy.
+        if (const std::string error = zumbrel::writeMidiFile(
+                zumbrel::withNotesClosed(midi.messages(), endTime), options.midiFile);
             !error.empty()) {
             std::cerr << "--mid: " << error << '\n';
             return false;

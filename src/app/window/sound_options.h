@@ -1,0 +1,20 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace zumbrel {
+
+// The window program's options for where its sound goes and what it keeps of it.
+struct SoundOptions {
+    std::string recordFile; // empty: no recording
+    std::string soundFont;  // empty: the first default that loads
+};
+
+void addSoundOptions(CLI::App& app, SoundOptions& options);
+
+// The SoundFont option alone, which the script driver shares.
+void addSoundFontOption(CLI::App& app, std::string& soundFont);
+
+} // namespace zumbrel
