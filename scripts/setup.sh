@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libfluidsynth-dev libpulse-dev timgm6mb-soundfont fonts-liberation2
+  libfluidsynth-dev libpulse-dev timgm6mb-soundfont musescore-general-soundfont-small
+  fonts-liberation2
   nlohmann-json3-dev libcli11-dev libsndfile1-dev libsmf-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth xdotool imagemagick

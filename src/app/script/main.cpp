@@ -8,6 +8,7 @@
 #include "app/script/wav_renderer.h"
 #include "music/midi_file_writer.h"
 #include "music/note_tracker.h"
+#include "music/synth/synth_engine.h"
 #include "music/tables.h"
 
 #include <CLI/CLI.hpp>
@@ -25,6 +26,7 @@ struct Options {
     std::string script = "-";
     std::string midiFile;
     std::string wavFile;
+    std::string soundFont;
 };
 
 class ScriptHost final : public zumbrel::FormHost {
@@ -46,7 +48,8 @@ bool writeOutputFiles(const Options& options, const zumbrel::script::ScriptMidiB
         }
     }
     if (!options.wavFile.empty()) {
-        if (const std::string error = renderWav(midi.messages(), endTime, options.wavFile);
+        if (const std::string error =
+                renderWav(midi.messages(), endTime, options.wavFile, options.soundFont);
             !error.empty()) {
             std::cerr << "--wav: " << error << '\n';
             return false;
@@ -58,6 +61,13 @@ bool writeOutputFiles(const Options& options, const zumbrel::script::ScriptMidiB
 int runProgram(const Options& options) {
     using namespace zumbrel;
     using namespace zumbrel::script;
+
+    if (!options.soundFont.empty()) {
+        if (const std::string problem = soundFontProblem(options.soundFont); !problem.empty()) {
+            std::cerr << "--soundfont: " << problem << '\n';
+            return exitRunError;
+        }
+    }
 
     std::ifstream scriptFile;
     if (options.script != "-") {
@@ -103,6 +113,9 @@ int main(int argc, char** argv) {
     app.add_option("--mid", options.midiFile, "write the MIDI messages as a Standard MIDI File");
     app.add_option("--wav", options.wavFile,
                    "render the performance through the built-in synthesiser to a WAV file");
+    app.add_option("--soundfont", options.soundFont,
+                   "render the WAV file with this SoundFont (SF2 or SF3) instead of the default")
+        ->type_name("FILE");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -5,6 +5,7 @@
 #include "music/midi_file_writer.h"
 #include "music/replacing_file.h"
 #include "music/session_recorder.h"
+#include "music/synth/synth_engine.h"
 #include "music/tables.h"
 
 #include <QApplication>
@@ -88,11 +89,19 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = parseCommandLine(argc, argv, options)) {
         return *status;
     }
+    if (!options.soundFont.empty()) {
+        if (const std::string problem = zumbrel::soundFontProblem(options.soundFont);
+            !problem.empty()) {
+            std::cerr << "zumbrel: --soundfont: " << problem << std::endl;
+            return exitUsageError;
+        }
+    }
     // The toolkit sees no arguments: the command line is the program's alone.
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
     zumbrel::QuitSignals quitSignals;
-    const std::unique_ptr<zumbrel::MidiBackend> midiOutput = zumbrel::makeMidiOutput();
+    const std::unique_ptr<zumbrel::MidiBackend> midiOutput =
+        zumbrel::makeMidiOutput(options.soundFont);
     const int status = options.recordFile.empty()
                            ? runWindow(*midiOutput, quitSignals)
                            : runRecordedWindow(*midiOutput, quitSignals, options.recordFile);

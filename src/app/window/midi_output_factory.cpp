@@ -4,8 +4,8 @@
 
 namespace zumbrel {
 
-std::unique_ptr<MidiBackend> makeMidiOutput() {
-    return std::make_unique<FluidSynthOutput>();
+std::unique_ptr<MidiBackend> makeMidiOutput(const std::string& soundFont) {
+    return std::make_unique<FluidSynthOutput>(soundFont);
 }
 
 void letMidiOutputFinish(MidiBackend& output) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
 
     // Either side, before rendering starts (the SoundFont takes a while: load it on the
     // rendering thread, not on the event loop).
-    bool loadSoundFont();
+    // An empty name loads the first default that loads.
+    bool loadSoundFont(const std::string& requested = {});
     bool soundFontLoaded() const;
     void setMessageTap(MessageTap tap) { tap_ = std::move(tap); }
 
