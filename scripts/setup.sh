@@ -14,9 +14,23 @@ packages=(
   pulseaudio pulseaudio-utils sox python3 python3-mido
 )
 
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"
+}
+
+# JACK: a server for the tests and the development files. A JACK server already installed is
+# kept (jackd1 goes with libjack-dev); otherwise jackd2 comes with libjack-jackd2-dev in the
+# same call, which keeps libfluidsynth-dev's dependency on a libjack development package met
+# (jackd2 on its own replaced libjack-dev and took libfluidsynth-dev with it).
+if installed jackd1; then
+  packages+=(jackd1 libjack-dev)
+else
+  packages+=(jackd2 libjack-jackd2-dev)
+fi
+
 missing=()
 for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+  if ! installed "$package"; then
     missing+=("$package")
   fi
 done

@@ -27,6 +27,14 @@ void SessionRecorder::drain() {
     output_.drain();
 }
 
+void SessionRecorder::transportChanged(bool running, DueTime at) {
+    output_.transportChanged(running, at);
+}
+
+void SessionRecorder::tickDue(DueTime due, std::chrono::nanoseconds interval) {
+    output_.tickDue(due, interval);
+}
+
 std::vector<TimedMessage> SessionRecorder::closedRecording() const {
     return withNotesClosed(messages_, millisecondsAt(now_()));
 }

@@ -23,6 +23,8 @@ public:
     void sendShortMessage(std::uint32_t message) override;
     void setDueTime(std::optional<DueTime> due) override;
     void drain() override;
+    void transportChanged(bool running, DueTime at) override;
+    void tickDue(DueTime due, std::chrono::nanoseconds interval) override;
 
     // What was sent so far, with a note-off now for every note still sounding.
     std::vector<TimedMessage> closedRecording() const;

@@ -100,8 +100,7 @@ int main(int argc, char* argv[]) {
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
     zumbrel::QuitSignals quitSignals;
-    const std::unique_ptr<zumbrel::MidiBackend> midiOutput =
-        zumbrel::makeMidiOutput(options.soundFont);
+    const std::unique_ptr<zumbrel::MidiBackend> midiOutput = zumbrel::makeMidiOutput(options);
     const int status = options.recordFile.empty()
                            ? runWindow(*midiOutput, quitSignals)
                            : runRecordedWindow(*midiOutput, quitSignals, options.recordFile);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/window/sound_options.h"
 #include "music/midi_backend.h"
 
 #include <memory>
@@ -7,9 +8,9 @@
 
 namespace zumbrel {
 
-// The MIDI output the program plays through: the built-in synthesiser with the given
-// SoundFont, or with the default one when the name is empty.
-std::unique_ptr<MidiBackend> makeMidiOutput(const std::string& soundFont);
+// The MIDI output the program plays through, as the options ask: JACK (only a server that
+// runs already), else the built-in synthesiser through PulseAudio, else nothing.
+std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options);
 
 // Runs after the window has gone and before the process ends, so that the output can still
 // play what it was last sent (the closing note-off sweep).

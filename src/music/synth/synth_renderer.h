@@ -68,9 +68,12 @@ public:
     std::uint64_t droppedMessages() const { return droppedMessages_.load(); }
     std::uint64_t relocks() const { return relocks_.load(); }
 
+    // Rendering side: the frame a message due at `dueNanos` lands on, for an output that places
+    // other messages (MIDI clock) on the same time line.
+    std::int64_t frameOf(std::int64_t dueNanos) const;
+
 private:
     void lockTo(std::int64_t blockNanos);
-    std::int64_t frameOf(std::int64_t dueNanos) const;
     void renderPiece(float* left, float* right, int frames);
 
     RenderTiming timing_;
