@@ -12,17 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$root/data/scales.dat" "$root/data/chords.dat" "$work/"
 
-# The script lines that set up the worst case, without Start; shared with bench/live_audio.sh.
-worst_case_setup() {
-    local voice
-    for voice in 0 1 2; do
-        # x 603 of the instrument bar is program 48; the right button on "vol" fades up to 127.
-        printf 'mousedown Picture3 %d 1 603 0\nclick Command7 %d\nmousedown vol %d 2 0 0\n' \
-            "$voice" "$voice" "$voice"
-    done
-    # The right end of the tempo strip: 13 ms a tick.
-    printf 'mousedown Picture12 1 1394 10\n'
-}
+source "$root/bench/worst_case.sh"
 
 report() {
     local label=$1 script=$2
@@ -33,8 +23,6 @@ report() {
         grep -E "^(Pk lev dB|RMS lev dB|Flat factor|Pk count|Length s)"
 }
 
-if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-    report "worst case: string chords x 3 at full volume, 13 ms ticks, 2400 ticks" \
-        "$(worst_case_setup)"$'\nclick Command1\nticks 2400\n'
-    report "default scene: Start, 600 ticks" $'click Command1\nticks 600\n'
-fi
+report "worst case: string chords x 3 at full volume, 13 ms ticks, 2400 ticks" \
+    "$(worst_case_setup)"$'\nclick Command1\nticks 2400\n'
+report "default scene: Start, 600 ticks" $'click Command1\nticks 600\n'

@@ -85,8 +85,11 @@ def main():
         fail(f"{len(starts)} Start and {len(stops)} Stop messages, not one each")
     if not starts[0] <= clocks[0] or not clocks[-1] <= stops[0]:
         fail("clocks outside Start ... Stop")
-    if len(clocks) % 6 != 0 or len(clocks) < 60:
-        fail(f"{len(clocks)} clocks: not six to each of many ticks")
+    # Six to each tick from Start to Stop. A cycle that the probe, running without real-time
+    # priority on a busy machine, does not finish in time loses its events, so a few may lack.
+    ticks = (stops[0] - starts[0]) // (TICK_MS * 1000)
+    if len(clocks) < 60 or abs(len(clocks) - 6 * ticks) > max(6, len(clocks) // 50):
+        fail(f"{len(clocks)} clocks in {ticks} ticks: not six to each")
     spacing = [b - a for a, b in zip(clocks, clocks[1:])]
     expected = TICK_MS * 1000 / 6
     median = statistics.median(spacing)

@@ -18,6 +18,7 @@ cleanup() {
     for pid in "${started[@]}"; do
         timeout 5 tail --pid="$pid" -f /dev/null 2>/dev/null || kill -9 "$pid" 2>/dev/null || true
     done
+    [ -n "${keep_work:-}" ] && cp -r "$work" "$keep_work"
     rm -rf "$work"
 }
 trap cleanup EXIT

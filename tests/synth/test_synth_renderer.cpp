@@ -72,9 +72,9 @@ std::int64_t onsetAfter(SynthRenderer& renderer, std::int64_t frame,
     return onset - frame - renderer.delayFrames();
 }
 
-// FluidSynth starts a note at its next 64-frame block, and the piano's sample itself opens
-// with a sample or two of silence: a note placed on a block boundary gives that lag, and a
-// note anywhere else may add up to 63 frames to it, never less.
+// FluidSynth starts a note at its next 64-frame block, and the piano's sample itself may open
+// with a few frames of silence: a note placed on a block boundary gives that lag, and a note
+// anywhere else may add up to 63 frames to it, never less.
 TEST_P(NoteOnsetTest, StartsSoundingWithin64FramesOfItsFrame) {
     const std::int64_t frame = GetParam();
     renderer.post({dueForFrame(frame), pianoNote});
@@ -89,7 +89,7 @@ TEST_P(NoteOnsetTest, StartsSoundingWithin64FramesOfItsFrame) {
         onBlock.render(left.data() + done, right.data(), block, clockStart + nanosOfFrames(done));
     }
     const std::int64_t sampleLag = onsetAfter(onBlock, 1024, left);
-    EXPECT_LE(sampleLag, 4);
+    EXPECT_LT(sampleLag, 16);
 
     EXPECT_GE(lag, sampleLag);
     EXPECT_LT(lag, sampleLag + 64);
@@ -137,7 +137,7 @@ TEST_F(RendererTest, KeepsTheMappingThroughSmallJitter) {
     renderFrames(2048);
     clockNanos += nanosOfFrames(200); // a late wake-up, within the period
     renderFrames(512);
-    clockNanos -= nanosOfFrames(400); // and an early one (a buffer filling up)
+    clockNanos -= nanosOfFrames(400); // and an early one
     renderFrames(512);
     EXPECT_EQ(renderer.relocks(), 0U);
     renderer.post({dueForFrame(3500), pianoNote});

@@ -24,6 +24,9 @@ constexpr const char* noSoundFontLine =
     "silently";
 constexpr const char* noSoundServerLine = "no sound server: playing silently";
 
+constexpr int limiterDelayFrames =
+    static_cast<int>(FluidSynthOutput::sampleRate * SynthRenderer::lookaheadSeconds);
+
 std::int64_t nanosOf(Clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
 }
@@ -40,7 +43,7 @@ template <typename Condition> void waitUntil(Condition done, std::chrono::millis
 struct FluidSynthOutput::Impl {
     explicit Impl(std::string soundFontFile)
         : soundFont(std::move(soundFontFile)),
-          renderer(RenderTiming{sampleRate, latencyFrames, periodFrames}),
+          renderer(RenderTiming{sampleRate, heardLatencyFrames - limiterDelayFrames, periodFrames}),
           stream(PulseStream::Format{sampleRate, periodFrames, periodCount},
                  [this](float* interleaved, int frames, std::int64_t now) {
                      renderInterleaved(interleaved, frames, now);
@@ -138,10 +141,8 @@ void FluidSynthOutput::drain() {
         return;
     }
     waitUntil([this] { return impl_->renderer.caughtUp(); }, takenWaitLimit);
-    // The last message lands up to the latency after it was taken, passes the limiter and
-    // then the stream's buffer; allow all of that twice over.
-    const int frames =
-        2 * (latencyFrames + impl_->renderer.delayFrames() + periodFrames * periodCount);
+    // The last message is heard the latency after it was sent; allow that twice over.
+    const int frames = 2 * heardLatencyFrames;
     std::this_thread::sleep_for(std::chrono::microseconds(1'000'000LL * frames / sampleRate));
 }
 

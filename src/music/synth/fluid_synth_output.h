@@ -22,9 +22,10 @@ public:
     static constexpr int sampleRate = 48000;
     static constexpr int periodFrames = 256;
     static constexpr int periodCount = 2;
-    // From due time to the frame it lands on: one period, for the render thread to come round,
-    // plus a margin for the event loop's own lateness in sending.
-    static constexpr int latencyFrames = periodFrames + 96;
+    // From a message's due time to its sound: the stream's buffer (about two periods and the
+    // sink's own), one period for the render thread to come round, and a margin for the event
+    // loop's own lateness in sending. The limiter's look-ahead is part of it.
+    static constexpr int heardLatencyFrames = 960; // 20 ms
 
     struct Counters {
         std::uint64_t underruns = 0;

@@ -118,9 +118,10 @@ bool PulseStream::openStream() {
     buffer.fragsize = static_cast<std::uint32_t>(-1);
     pa_stream_set_write_callback(stream_, &PulseStream::onWritable, this);
     pa_stream_set_underflow_callback(stream_, &PulseStream::onUnderflow, this);
-    // The target buffer is the whole way to the speaker, sink included: the latency the
-    // renderer adds on top of it stays constant.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
+    // The target buffer is the whole way to the speaker, sink included. The timing updates
+    // tell the render thread when each frame it writes will be heard.
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
     if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
         return false;
     }
@@ -132,9 +133,23 @@ bool PulseStream::openStream() {
     return pa_stream_get_state(stream_) == PA_STREAM_READY;
 }
 
+// When the next frame written will be heard: now plus the stream's latency (what is buffered
+// ahead of the sink's read position, and the sink's own latency), as the server's timing
+// reports it; before the first report, the target buffer.
+std::int64_t PulseStream::nextFrameHeardAt(pa_stream* stream) const {
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &latency, &negative) != 0 || negative != 0) {
+        latency = static_cast<pa_usec_t>(1'000'000LL * format_.periodFrames * format_.periodCount /
+                                         format_.sampleRate);
+    }
+    return steadyNanos() + static_cast<std::int64_t>(latency) * 1000;
+}
+
 void PulseStream::onWritable(pa_stream* stream, std::size_t bytes, void* self) {
     auto& owner = *static_cast<PulseStream*>(self);
-    const std::int64_t now = steadyNanos();
+    const std::int64_t heardAt = owner.nextFrameHeardAt(stream);
+    std::int64_t written = 0;
     while (bytes >= bytesPerFrame) {
         std::size_t size = std::min(bytes, owner.format_.periodFrames * bytesPerFrame);
         void* data = nullptr;
@@ -142,7 +157,9 @@ void PulseStream::onWritable(pa_stream* stream, std::size_t bytes, void* self) {
             return;
         }
         const auto frames = static_cast<int>(size / bytesPerFrame);
-        owner.render_(static_cast<float*>(data), frames, now);
+        owner.render_(static_cast<float*>(data), frames,
+                      heardAt + written * 1'000'000'000 / owner.format_.sampleRate);
+        written += frames;
         pa_stream_write(stream, data, static_cast<std::size_t>(frames) * bytesPerFrame, nullptr, 0,
                         PA_SEEK_RELATIVE);
         bytes -= static_cast<std::size_t>(frames) * bytesPerFrame;

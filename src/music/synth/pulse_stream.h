@@ -22,8 +22,9 @@ public:
         int periodFrames = 256;
         int periodCount = 2;
     };
-    // Fills `frames` interleaved stereo frames; `nowNanos` is the steady clock when asked.
-    using Render = std::function<void(float* interleaved, int frames, std::int64_t nowNanos)>;
+    // Fills `frames` interleaved stereo frames, the first of which will be heard at
+    // `heardNanos` on the steady clock.
+    using Render = std::function<void(float* interleaved, int frames, std::int64_t heardNanos)>;
     // Runs on the render thread before the stream opens; false leaves the stream closed.
     using Prepare = std::function<bool()>;
 
@@ -48,6 +49,7 @@ private:
     void run(const Prepare& prepare);
     bool openStream();
     void closeAll();
+    std::int64_t nextFrameHeardAt(pa_stream* stream) const;
     static void onWritable(pa_stream* stream, std::size_t bytes, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
 

@@ -8,7 +8,6 @@ namespace zumbrel {
 namespace {
 
 constexpr double nanosPerSecond = 1e9;
-constexpr double lookaheadSeconds = 0.002;
 // Slow enough that the gain does not follow the waveform of a low note, quick enough that a
 // loud chord does not leave the next quiet notes turned down for long.
 constexpr double releaseSeconds = 0.15;
@@ -51,16 +50,15 @@ void SynthRenderer::render(float* left, float* right, int frames, std::int64_t b
     if (!locked_) {
         lockTo(blockNanos);
     } else {
-        // Where the clock says this block is, against where the mapping expects it. Running a
-        // little early is the normal state of a buffered stream; far early or late means the
-        // audio clock and the steady clock have parted (a stall, an underrun, drift).
+        // Where the clock says this block is, against where the mapping expects it: far early
+        // or late means the audio clock and the steady clock have parted (a stall, an
+        // underrun, drift), and the clock is taken at its word again.
         const double expected =
             static_cast<double>(lockNanos_) +
             static_cast<double>(frame_ - lockFrame_) * nanosPerSecond / timing_.sampleRate;
         const double lateFrames =
             (static_cast<double>(blockNanos) - expected) * timing_.sampleRate / nanosPerSecond;
-        const double earlyLimit = timing_.latencyFrames + timing_.relockFrames;
-        if (lateFrames > timing_.relockFrames || -lateFrames > earlyLimit) {
+        if (std::fabs(lateFrames) > timing_.relockFrames) {
             lockTo(blockNanos);
             relocks_.fetch_add(1, std::memory_order_relaxed);
         }

@@ -16,11 +16,12 @@ namespace zumbrel {
 // How a renderer turns due times into frames.
 struct RenderTiming {
     double sampleRate = 48000.0;
-    // Frames between a message's due time and the frame it lands on: the time the audio
-    // thread needs to pick it up. Zero for an offline render that posts ahead of time.
+    // Frames between a message's due time and the frame it lands on: the time it may take
+    // to reach the rendering thread plus however far ahead of the listener that renders.
+    // Zero for an offline render that posts ahead of time.
     int latencyFrames = 0;
-    // A block asked for this many frames later than the clock says it should be (a stall,
-    // an underrun) makes the renderer take the clock's word again instead of drifting.
+    // A block this many frames away from where the clock puts it (a stall, an underrun,
+    // drift) makes the renderer take the clock's word again instead of drifting.
     int relockFrames = 256;
 };
 
@@ -29,7 +30,8 @@ struct RenderTiming {
 //
 // One thread posts messages, one other thread renders (an audio callback, a render thread,
 // or an offline export); the rendering thread alone touches the synthesiser. Each render call
-// is told the steady-clock time of its first frame. The first call fixes the mapping from
+// is told the steady-clock time its first frame is heard (or, offline, simply its time). The
+// first call fixes the mapping from
 // time to frames; a message due at time t lands on the frame of t plus the latency, exactly:
 // the synthesiser is run in pieces split at each message's frame (FluidSynth itself starts a
 // note at its next 64-frame block). A message whose frame has already been rendered plays at
@@ -38,6 +40,7 @@ struct RenderTiming {
 class SynthRenderer {
 public:
     static constexpr std::size_t queueCapacity = 8192;
+    static constexpr double lookaheadSeconds = 0.002;
     // Called on the rendering thread with each message as it is applied and its frame.
     using MessageTap = std::function<void(std::uint32_t word, std::int64_t frame)>;
 

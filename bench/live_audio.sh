@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Live sound figures, the program's own output side by side with FluidSynth's own pulseaudio
+# driver at 512 frames (the way sound used to be made), both inside a private PulseAudio
+# server with one null sink, in one run:
+#   - onset deviation from a strict grid: a wood block every 100 ms, sent from a thread that
+#     sleeps until each grid time as the window's timer does; the onsets found in the sink's
+#     recording, the median offset taken out (p50, p99, max of the absolute deviation);
+#   - latency from the send to the sink: the time the recorder received the 1 ms piece holding
+#     the onset, less the frames after the onset in it, minus the send time. It includes the
+#     monitor's own delivery delay (about one 1 ms fragment and the server's wake-up), so it is
+#     an upper bound, alike for both outputs;
+#   - the load average of the machine at the start;
+#   - dropouts (runs of >= 1 ms of exact zeros inside the music), underruns and late messages
+#     (the own output's counters) over 60 s of the worst case (string chords on three voices
+#     at full volume at the fastest tempo, the messages zumbrel-script computes, replayed at
+#     their times);
+#   - CPU seconds of the probe (output and recorder) and of the sound server over that run.
+# Usage: bench/live_audio.sh [build folder] [seconds of the worst case, 60 by default]
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build}")
+worst_seconds=${2:-60}
+probe="$build/bin/live_audio_probe"
+driver="$build/bin/zumbrel-script"
+[ -x "$probe" ] && [ -x "$driver" ] ||
+    { echo "build live_audio_probe and zumbrel-script into $build first" >&2; exit 1; }
+source "$root/tests/e2e/private_session.sh"
+source "$root/bench/worst_case.sh"
+start_pulse
+pulse_pid=$(pgrep -n -f "pulseaudio --daemonize=no.*$work" || true)
+
+# The worst case's messages for the whole run: 13 ms ticks.
+cp "$root/data/scales.dat" "$root/data/chords.dat" "$work/"
+{ worst_case_setup; printf 'click Command1\nticks %d\n' $((worst_seconds * 1000 / 13 + 10)); } \
+    >"$work/worst.script"
+(cd "$work" && "$driver" worst.script >"$work/worst.midi")
+
+server_cpu() {
+    [ -n "$pulse_pid" ] || { echo 0; return; }
+    awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) / hz}' "/proc/$pulse_pid/stat"
+}
+
+run() {
+    local label=$1
+    shift
+    local before after
+    before=$(server_cpu)
+    "$probe" "$@" >"$work/$label.txt"
+    after=$(server_cpu)
+    echo "server_cpu_seconds $(awk -v a="$before" -v b="$after" 'BEGIN {print b - a}')" \
+        >>"$work/$label.txt"
+}
+
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+for output in own driver; do
+    run "grid-$output" "$output" grid 30
+    run "worst-$output" "$output" replay "$work/worst.midi" "$worst_seconds"
+done
+
+field() {
+    awk -v key="$2" '$1 == key {$1 = ""; print substr($0, 2)}' "$work/$1.txt"
+}
+
+echo "load average at the start: $load"
+printf '%-44s %-30s %-30s\n' "" "own stream (256 x 2)" "FluidSynth driver (512)"
+row() {
+    printf '%-44s %-30s %-30s\n' "$1" "$(field "$2-own" "$3")" "$(field "$2-driver" "$3")"
+}
+row "grid: onsets found / sent" grid onsets
+row "grid: onset deviation (ms)" grid deviation_ms
+row "grid: send-to-sink latency (ms)" grid latency_ms
+row "grid: underruns / late messages" grid underruns
+row "" grid late
+row "worst case ${worst_seconds} s: dropouts" worst dropouts
+row "worst case: underruns" worst underruns
+row "worst case: late messages" worst late
+row "worst case: mapping re-locks" worst relocks
+row "worst case: render thread real-time" worst realtime
+row "worst case: probe CPU s" worst cpu_seconds
+row "worst case: sound server CPU s" worst server_cpu_seconds

@@ -1,0 +1,368 @@
+// Plays a timed pattern live through one of two outputs while recording the sound server's
+// null sink, and prints what reached the sink: onset deviation from the pattern's strict grid,
+// latency from the send to the sink, dropouts, counters and CPU time. bench/live_audio.sh runs
+// it inside a private sound server.
+//
+//   live_audio_probe own|driver grid SECONDS
+//   live_audio_probe own|driver replay FILE SECONDS
+//
+// "own" is the program's live output (renderer on its own stream, messages due at the tick's
+// nominal time); "driver" is the way sound used to be made, as the baseline: FluidSynth's own
+// pulseaudio driver at 512-frame periods, every message played into the synthesiser at once
+// from the sending thread. "grid" sends a short wood block every 100 ms; "replay" plays the
+// "midi T HHHHHHHH" lines that zumbrel-script prints, each at its time.
+#include "music/midi_backend.h"
+#include "music/synth/fluid_synth_output.h"
+#include "music/tick_schedule.h"
+
+#include <fluidsynth.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using zumbrel::MidiBackend;
+
+constexpr int rate = 48000;
+constexpr int recordChunk = 48; // 1 ms
+constexpr auto gridInterval = std::chrono::milliseconds(100);
+constexpr std::uint32_t woodBlock = 0x99 | (76 << 8) | (127 << 16);
+constexpr std::uint32_t woodBlockOff = 0x89 | (76 << 8) | (64 << 16);
+
+double secondsOf(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+// The baseline: FluidSynth's own audio driver with the settings the program used to have.
+class DriverOutput final : public MidiBackend {
+public:
+    DriverOutput() {
+        settings_ = new_fluid_settings();
+        fluid_settings_setnum(settings_, "synth.sample-rate", rate);
+        fluid_settings_setnum(settings_, "synth.gain", 0.6);
+        fluid_settings_setint(settings_, "synth.polyphony", 256);
+        fluid_settings_setint(settings_, "audio.period-size", 512);
+        fluid_settings_setint(settings_, "audio.periods", 2);
+        fluid_settings_setstr(settings_, "audio.driver", "pulseaudio");
+        synth_ = new_fluid_synth(settings_);
+        fluid_synth_sfload(synth_, "/usr/share/sounds/sf2/default-GM.sf2", 1);
+    }
+    ~DriverOutput() override {
+        delete_fluid_audio_driver(driver_);
+        delete_fluid_synth(synth_);
+        delete_fluid_settings(settings_);
+    }
+    void openDefaultOutput() override { driver_ = new_fluid_audio_driver(settings_, synth_); }
+    void sendShortMessage(std::uint32_t word) override {
+        const zumbrel::ChannelMessage message = zumbrel::decodeShortMessage(word);
+        switch (message.kind()) {
+        case 0x80:
+            fluid_synth_noteoff(synth_, message.channel(), message.data1);
+            break;
+        case 0x90:
+            fluid_synth_noteon(synth_, message.channel(), message.data1, message.data2);
+            break;
+        case 0xB0:
+            fluid_synth_cc(synth_, message.channel(), message.data1, message.data2);
+            break;
+        case 0xC0:
+            fluid_synth_program_change(synth_, message.channel(), message.data1);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    fluid_audio_driver_t* driver_ = nullptr;
+};
+
+// Records the null sink's monitor in 1 ms pieces, noting when each piece arrived.
+class SinkRecorder {
+public:
+    SinkRecorder() {
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 1};
+        pa_buffer_attr buffer{};
+        buffer.maxlength = static_cast<std::uint32_t>(-1);
+        buffer.fragsize = recordChunk * sizeof(float);
+        int error = 0;
+        stream_ = pa_simple_new(nullptr, "live-audio-probe", PA_STREAM_RECORD, "nullsink.monitor",
+                                "probe", &spec, nullptr, &buffer, &error);
+        if (stream_ == nullptr) {
+            std::fprintf(stderr, "cannot record the sink: %s\n", pa_strerror(error));
+            std::exit(1);
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SinkRecorder() { stop(); }
+    void stop() {
+        if (thread_.joinable()) {
+            stopping_ = true;
+            thread_.join();
+            pa_simple_free(stream_);
+        }
+    }
+
+    std::vector<float> samples;
+    std::vector<Clock::time_point> arrivals; // of the end of each chunk
+
+private:
+    void run() {
+        std::vector<float> chunk(recordChunk);
+        while (!stopping_) {
+            int error = 0;
+            if (pa_simple_read(stream_, chunk.data(), chunk.size() * sizeof(float), &error) < 0) {
+                break;
+            }
+            arrivals.push_back(Clock::now());
+            samples.insert(samples.end(), chunk.begin(), chunk.end());
+        }
+    }
+
+    pa_simple* stream_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+};
+
+struct TimedWord {
+    long timeMs;
+    std::uint32_t word;
+};
+
+std::vector<TimedWord> readReplay(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<TimedWord> words;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("midi ", 0) != 0) {
+            continue;
+        }
+        std::istringstream fields(line.substr(5));
+        long time = 0;
+        std::string hex;
+        fields >> time >> hex;
+        words.push_back({time, static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16))});
+    }
+    return words;
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
+        return NAN;
+    }
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Onsets: a sample above a quarter of the peak after at least 60 ms below it.
+std::vector<std::size_t> findOnsets(const std::vector<float>& samples) {
+    float peak = 0.0f;
+    for (float value : samples) {
+        peak = std::max(peak, std::fabs(value));
+    }
+    std::vector<std::size_t> onsets;
+    const float threshold = 0.25f * peak;
+    std::size_t quietSince = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) >= threshold) {
+            if (i - quietSince >= static_cast<std::size_t>(rate * 60 / 1000) || onsets.empty()) {
+                onsets.push_back(i);
+            }
+            quietSince = i;
+        }
+    }
+    return onsets;
+}
+
+// Runs of exact zeros of 1 ms or more between the first and the last sound.
+int countDropouts(const std::vector<float>& samples) {
+    std::size_t first = 0, last = samples.size();
+    while (first < last && samples[first] == 0.0f) {
+        ++first;
+    }
+    while (last > first && samples[last - 1] == 0.0f) {
+        --last;
+    }
+    int dropouts = 0;
+    std::size_t run = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        run = samples[i] == 0.0f ? run + 1 : 0;
+        if (run == static_cast<std::size_t>(rate / 1000)) {
+            ++dropouts;
+        }
+    }
+    return dropouts;
+}
+
+// Plays one tick's words the way the window does: stamped with the tick's nominal time.
+void sendTick(MidiBackend& output, zumbrel::TickSchedule& schedule, Clock::duration interval,
+              const std::vector<std::uint32_t>& words) {
+    output.setDueTime(schedule.next(Clock::now(), interval));
+    for (std::uint32_t word : words) {
+        output.sendShortMessage(word);
+    }
+    output.setDueTime(std::nullopt);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: live_audio_probe own|driver grid|replay [FILE] SECONDS\n");
+        return 2;
+    }
+    const std::string outputName = argv[1];
+    const std::string pattern = argv[2];
+    const bool replay = pattern == "replay";
+    const double seconds = std::stod(argv[replay ? 4 : 3]);
+
+    std::unique_ptr<MidiBackend> output;
+    zumbrel::FluidSynthOutput* own = nullptr;
+    if (outputName == "own") {
+        auto fluidOutput = std::make_unique<zumbrel::FluidSynthOutput>();
+        own = fluidOutput.get();
+        output = std::move(fluidOutput);
+    } else {
+        output = std::make_unique<DriverOutput>();
+    }
+    output->openDefaultOutput();
+    if (own != nullptr) {
+        while (!own->isReady()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    SinkRecorder recorder;
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const auto before = own != nullptr ? own->counters() : zumbrel::FluidSynthOutput::Counters{};
+    const double cpuBefore = cpuSeconds();
+
+    // Each tick: its strict time and its words; the send times are noted for the latency.
+    std::map<long, std::vector<std::uint32_t>> ticks;
+    Clock::duration interval = gridInterval;
+    if (replay) {
+        const std::vector<TimedWord> words = readReplay(argv[3]);
+        for (const TimedWord& word : words) {
+            if (word.timeMs <= seconds * 1000) {
+                ticks[word.timeMs].push_back(word.word);
+            }
+        }
+        // The tick interval of the replayed run: the commonest gap between ticks.
+        std::map<long, int> gaps;
+        for (auto it = ticks.begin(); std::next(it) != ticks.end(); ++it) {
+            ++gaps[std::next(it)->first - it->first];
+        }
+        if (!gaps.empty()) {
+            interval = std::chrono::milliseconds(
+                std::max_element(gaps.begin(), gaps.end(), [](auto a, auto b) {
+                    return a.second < b.second;
+                })->first);
+        }
+    } else {
+        const long count = static_cast<long>(seconds * 1000 / 100);
+        for (long k = 0; k < count; ++k) {
+            ticks[k * 100] = {woodBlock};
+            ticks[k * 100 + 30] = {woodBlockOff};
+        }
+    }
+
+    zumbrel::TickSchedule schedule;
+    std::vector<Clock::time_point> noteSends;
+    const Clock::time_point start = Clock::now() + std::chrono::milliseconds(50);
+    for (const auto& [timeMs, words] : ticks) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(timeMs));
+        if (!replay && words.front() == woodBlock) {
+            noteSends.push_back(Clock::now());
+        }
+        sendTick(*output, schedule,
+                 replay ? interval : std::chrono::milliseconds(timeMs % 100 == 0 ? 70 : 30), words);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double cpu = cpuSeconds() - cpuBefore;
+    recorder.stop();
+
+    std::printf("output %s, pattern %s, %.0f s\n", outputName.c_str(), pattern.c_str(), seconds);
+    std::printf("cpu_seconds %.3f\n", cpu);
+    std::printf("dropouts %d\n", countDropouts(recorder.samples));
+    if (own != nullptr) {
+        const auto after = own->counters();
+        std::printf("underruns %llu\nlate %llu\nrelocks %llu\nrealtime %d\n",
+                    static_cast<unsigned long long>(after.underruns - before.underruns),
+                    static_cast<unsigned long long>(after.lateMessages - before.lateMessages),
+                    static_cast<unsigned long long>(after.relocks - before.relocks),
+                    own->isRealtime() ? 1 : 0);
+    }
+    if (replay) {
+        return 0;
+    }
+
+    // Each onset belongs to the last note sent before it reached the recorder (the latency is
+    // well under the grid's 100 ms); its offset from the strict grid, counted in recorded
+    // frames from the first onset, has its constant part (the median) taken out.
+    const std::vector<std::size_t> onsets = findOnsets(recorder.samples);
+    std::vector<double> offsets;
+    std::vector<double> latencies;
+    const double gridFrames = rate * secondsOf(gridInterval);
+    long firstNote = -1;
+    std::size_t firstOnset = 0;
+    for (std::size_t onset : onsets) {
+        const auto chunk = onset / recordChunk;
+        if (chunk >= recorder.arrivals.size()) {
+            continue;
+        }
+        const double framesAfterOnset = static_cast<double>((chunk + 1) * recordChunk - onset);
+        const Clock::time_point heard =
+            recorder.arrivals[chunk] - std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(framesAfterOnset / rate));
+        const auto sent = std::upper_bound(noteSends.begin(), noteSends.end(), heard);
+        if (sent == noteSends.begin()) {
+            continue;
+        }
+        const long note = std::distance(noteSends.begin(), sent) - 1;
+        if (firstNote < 0) {
+            firstNote = note;
+            firstOnset = onset;
+            offsets.push_back(0.0);
+        } else {
+            offsets.push_back(static_cast<double>(onset - firstOnset) -
+                              static_cast<double>(note - firstNote) * gridFrames);
+        }
+        latencies.push_back(1000.0 * secondsOf(heard - *std::prev(sent)));
+    }
+    const double median = percentile(offsets, 0.5);
+    std::vector<double> deviations;
+    for (double offset : offsets) {
+        deviations.push_back(1000.0 * std::fabs(offset - median) / rate);
+    }
+    std::printf("onsets %zu of %zu\n", onsets.size(), noteSends.size());
+    std::printf("deviation_ms p50 %.2f p99 %.2f max %.2f\n", percentile(deviations, 0.5),
+                percentile(deviations, 0.99), percentile(deviations, 1.0));
+    std::printf("latency_ms min %.1f p50 %.1f max %.1f\n", percentile(latencies, 0.0),
+                percentile(latencies, 0.5), percentile(latencies, 1.0));
+    return 0;
+}
