@@ -1,5 +1,5 @@
 // Cost of one tick: four ball steps with their probes, erases, draws and bounce sounds.
-#include "app/form.h"
+#include "form/form.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,22 +18,22 @@ struct RunningForm {
     ZumbrelForm form{midi, host, ZUMBREL_DATA_DIR};
 
     explicit RunningForm(bool withObstacles) {
-        form.formLoad();
+        form.load();
         if (withObstacles) {
-            form.command8Click();
-            form.command4Click();
+            form.scatterBlocks();
+            form.drawBorder();
         }
         for (int index = 0; index < 3; ++index) {
-            form.command7Click(index); // chords: the most notes a bounce can send
+            form.toggleChord(index); // chords: the most notes a bounce can send
         }
-        form.command1Click();
+        form.toggleRunning();
     }
 };
 
 void runTicks(benchmark::State& state, bool withObstacles) {
     RunningForm running(withObstacles);
     for (auto _ : state) {
-        running.form.timer1Tick();
+        running.form.tick();
         benchmark::DoNotOptimize(running.form.conductor());
     }
 }

@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, checks the formatting and runs every test.
+# Sets everything up, builds, checks the formatting and the layers, and runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
 "$root/scripts/check_format.sh"
+"$root/scripts/check_layers.sh"
+
+# The core alone, without the toolkit or the synthesiser: it builds and passes its tests.
+cmake -S "$root" -B "$root/build-core" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZUMBREL_WITH_SHELLS=OFF >/dev/null
+cmake --build "$root/build-core"
+(cd "$root/build-core" && ctest --output-on-failure --timeout 300)
+
+"$root/scripts/build.sh"
 cd "$root/build"
 ctest --output-on-failure --timeout 300
+"$root/scripts/check_install.sh" "$root/build"
+"$root/scripts/check_package.sh" "$root/build"

@@ -40,16 +40,6 @@ public:
     void sendShortMessage(std::uint32_t) override {}
 };
 
-// Keeps every message in order, for tests and for tools that write the performance out.
-class RecordingMidiBackend final : public MidiBackend {
-public:
-    void openDefaultOutput() override { ++openCount; }
-    void sendShortMessage(std::uint32_t message) override { messages.push_back(message); }
-
-    int openCount = 0;
-    std::vector<std::uint32_t> messages;
-};
-
 // A decoded channel message; `valid` is false for a word that MIDI cannot express (a data
 // byte above 127, a status below 0x80 or bits set above the second data byte).
 struct ChannelMessage {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playfield/colour.h"
+#include "playfield/twips.h"
 
 #include <cmath>
 #include <cstdint>
@@ -27,7 +28,6 @@ struct PixelArea {
 // one mapping (floor of twips / 15) serves drawing and reading alike.
 class Playfield {
 public:
-    static constexpr float twipsPerPixel = 15.0f;
     static constexpr int framePixels = 2; // the sunken frame on each side of the box
 
     // Outer size of the box in twips; the raster is the area inside its frame.

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/form.h"
+#include "form/form.h"
 #include "music/midi_backend.h"
+#include "support/recording_midi_backend.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -28,7 +29,7 @@ template <typename Host> Host makeHost(const RecordingMidiBackend& midi) {
 // A form after start-up on a recording MIDI back end, with everything start-up sent.
 template <typename Host> class StartedFormWith {
 public:
-    StartedFormWith() { form.formLoad(); }
+    StartedFormWith() { form.load(); }
 
     RecordingMidiBackend midi;
     Host host = makeHost<Host>(midi);
@@ -48,14 +49,14 @@ public:
     // Starts the timer and runs `count` ticks.
     void startAndTick(int count) {
         if (!form.timer().enabled) {
-            form.command1Click();
+            form.toggleRunning();
         }
         tick(count);
     }
 
     void tick(int count) {
         for (int i = 0; i < count; ++i) {
-            form.timer1Tick();
+            form.tick();
         }
     }
 };

@@ -26,7 +26,7 @@ struct Hit {
 Hit runUntilConductorHits(ZumbrelForm& form) {
     for (int tick = 0; tick < 5000; ++tick) {
         const Ball before = form.conductor();
-        form.timer1Tick();
+        form.tick();
         const Ball& after = form.conductor();
         Hit hit;
         hit.horizontal = after.signX != before.signX;
@@ -55,7 +55,7 @@ TEST(ScaleButtons, StartUpNamesThemFromTheDataAndSelectsTheFirst) {
 TEST(ScaleButtons, SelectingFromCodeMovesTheSelectionAndRunsTheClick) {
     StartedForm loaded;
     for (int scale : {4, 0, 5, 1}) {
-        loaded.form.selectOption1(scale);
+        loaded.form.chooseScale(scale);
         EXPECT_EQ(loaded.form.selectedScale(), scale);
         EXPECT_EQ(loaded.form.music().currentScale, scale);
     }
@@ -104,8 +104,8 @@ TEST(ConductorInTheForm, AFirstHitChangesWhatItsModeSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE("mode button " + std::to_string(c.modeButton));
         StartedForm loaded;
-        loaded.form.command6Click(c.modeButton);
-        loaded.form.command1Click();
+        loaded.form.setConductorMode(c.modeButton);
+        loaded.form.toggleRunning();
         const Hit hit = runUntilConductorHits(loaded.form);
         c.check(loaded.form, hit, conductorHeightValue(hit.y, 3624.0f));
     }

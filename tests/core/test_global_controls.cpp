@@ -22,7 +22,7 @@ class KeyBar : public ::testing::TestWithParam<BarCase> {};
 
 TEST_P(KeyBar, SetsTheKeyBarShiftAndShowsTheConductorKey) {
     LoadedForm f;
-    f.form.picture5MouseDown(rightButton, 0, 100, GetParam().y);
+    f.form.setKeyBarShift(Press{rightButton, 100, GetParam().y});
     EXPECT_EQ(f.form.music().keyBarShift, GetParam().shift);
     EXPECT_EQ(f.form.music().offsetBarShift, 0);
     EXPECT_EQ(f.form.music().keyShift, 0);
@@ -39,7 +39,7 @@ class OffsetBar : public ::testing::TestWithParam<BarCase> {};
 
 TEST_P(OffsetBar, SetsTheOffsetBarShiftAndShowsTheConductorOffset) {
     LoadedForm f;
-    f.form.picture6MouseDown(leftButton, 0, 100, GetParam().y);
+    f.form.setOffsetBarShift(Press{leftButton, 100, GetParam().y});
     EXPECT_EQ(f.form.music().offsetBarShift, GetParam().shift);
     EXPECT_EQ(f.form.music().keyBarShift, 0);
     EXPECT_EQ(f.form.music().pitchOffset, 0);
@@ -54,12 +54,12 @@ INSTANTIATE_TEST_SUITE_P(Heights, OffsetBar,
 // Runs the conductor in `mode` until its first hit changes `changed`.
 template <typename Changed>
 void runConductorUntil(LoadedForm& f, ConductorMode mode, Changed changed) {
-    f.form.command6Click(static_cast<int>(mode));
+    f.form.setConductorMode(static_cast<int>(mode));
     for (int tick = 0; tick < 5000 && !changed(); ++tick) {
         f.startAndTick(1);
     }
     ASSERT_TRUE(changed());
-    f.form.command1Click(); // stop
+    f.form.toggleRunning(); // stop
 }
 
 TEST(BarMessages, ShowTheConductorValuesNotTheBarValues) {
@@ -69,11 +69,11 @@ TEST(BarMessages, ShowTheConductorValuesNotTheBarValues) {
     const std::int16_t offset = f.form.music().pitchOffset;
     ASSERT_LT(key, 0) << "the conductor starts low on the field and heads down";
 
-    f.form.picture5MouseDown(leftButton, 0, 0, 0);
+    f.form.setKeyBarShift(Press{leftButton, 0, 0});
     EXPECT_EQ(f.form.music().keyBarShift, 12);
     EXPECT_EQ(f.form.captions().text3, "Trans = -" + std::to_string(-key));
 
-    f.form.picture6MouseDown(leftButton, 0, 0, 0);
+    f.form.setOffsetBarShift(Press{leftButton, 0, 0});
     EXPECT_EQ(f.form.music().offsetBarShift, 12);
     EXPECT_EQ(f.form.captions().text3, "Offset = " + std::to_string(offset));
     // The bars leave the conductor's own values alone.
@@ -86,22 +86,22 @@ TEST(BarMessages, OffsetShowsANegativeConductorOffsetWithItsSign) {
     runConductorUntil(f, ConductorMode::Pitch, [&f] { return f.form.music().pitchOffset != 0; });
     const std::int16_t offset = f.form.music().pitchOffset;
     ASSERT_LT(offset, 0);
-    f.form.picture6MouseDown(leftButton, 0, 0, 846);
+    f.form.setOffsetBarShift(Press{leftButton, 0, 846});
     EXPECT_EQ(f.form.music().offsetBarShift, 0);
     EXPECT_EQ(f.form.captions().text3, "Offset = -" + std::to_string(-offset));
 }
 
 TEST(ResetButton, ClearsTheShownKeyAndTheOffsetOnly) {
     LoadedForm f;
-    f.form.picture5MouseDown(leftButton, 0, 0, 0);
-    f.form.picture6MouseDown(leftButton, 0, 0, 1691);
+    f.form.setKeyBarShift(Press{leftButton, 0, 0});
+    f.form.setOffsetBarShift(Press{leftButton, 0, 1691});
     runConductorUntil(f, ConductorMode::Key, [&f] { return f.form.music().keyShift != 0; });
     const MusicState before = f.form.music();
     const std::string offCaption = f.form.captions().off;
     ASSERT_NE(before.pitchOffset, 0);
     ASSERT_NE(f.form.captions().trans, "0");
 
-    f.form.command9Click();
+    f.form.resetOffset();
 
     EXPECT_EQ(f.form.captions().trans, "0");
     EXPECT_EQ(f.form.music().pitchOffset, 0);
@@ -110,7 +110,7 @@ TEST(ResetButton, ClearsTheShownKeyAndTheOffsetOnly) {
     EXPECT_EQ(f.form.music().offsetBarShift, -12);
     EXPECT_EQ(f.form.captions().off, offCaption);
     // The key bar now reports the cleared caption although the key stays in force.
-    f.form.picture5MouseDown(leftButton, 0, 0, 906);
+    f.form.setKeyBarShift(Press{leftButton, 0, 906});
     EXPECT_EQ(f.form.captions().text3, "Trans = 0");
 }
 
@@ -121,7 +121,7 @@ TEST(ConductorModes, EachButtonSetsItsModeAndKeepsWhatTheConductorSet) {
     const ConductorMode modes[] = {ConductorMode::None, ConductorMode::Pitch, ConductorMode::Key,
                                    ConductorMode::Mode, ConductorMode::All};
     for (int index = 0; index < 5; ++index) {
-        f.form.command6Click(index);
+        f.form.setConductorMode(index);
         EXPECT_EQ(f.form.music().conductorMode, modes[index]);
         EXPECT_EQ(f.form.music().pitchOffset, set.pitchOffset);
         EXPECT_EQ(f.form.music().keyShift, set.keyShift);
@@ -134,7 +134,7 @@ TEST(ScaleChoice, AClickSelectsItsScaleAndSendsNothing) {
     EXPECT_EQ(f.form.selectedScale(), 1);
     EXPECT_EQ(f.form.music().currentScale, 1);
     for (const int index : {0, 5, 3, 1, 2, 4}) {
-        f.form.option1Click(index);
+        f.form.chooseScale(index);
         EXPECT_EQ(f.form.music().currentScale, index);
         EXPECT_EQ(f.form.selectedScale(), index);
     }
@@ -154,7 +154,7 @@ class ConductorSpeedBar : public ::testing::TestWithParam<ConductorSpeedCase> {}
 
 TEST_P(ConductorSpeedBar, SetsTheConductorOnlyKeepingItsDirection) {
     LoadedForm f;
-    f.form.picture7MouseDown(middleButton, 0, GetParam().x, 0);
+    f.form.setConductorSpeed(Press{middleButton, GetParam().x, 0});
     const Ball& conductor = f.form.conductor();
     EXPECT_EQ(conductor.dx, GetParam().speed);
     EXPECT_EQ(conductor.dy, GetParam().speed);

@@ -42,7 +42,7 @@ const Page pages[] = {
 TEST(IntroLabel, ClicksStepThroughThreePagesThenHideIt) {
     LoadedForm f;
     for (int click = 1; click <= 3; ++click) {
-        f.form.label2Click();
+        f.form.nextIntroPage();
         const Page& page = pages[click - 1];
         const std::string& caption = f.form.captions().label2;
         EXPECT_EQ(f.form.introClicks(), click);
@@ -52,12 +52,12 @@ TEST(IntroLabel, ClicksStepThroughThreePagesThenHideIt) {
         EXPECT_TRUE(std::regex_match(caption, std::regex(page.caption))) << "click " << click;
     }
     const std::string credits = f.form.captions().label2;
-    f.form.label2Click();
+    f.form.nextIntroPage();
     EXPECT_EQ(f.form.introClicks(), 4);
     EXPECT_FALSE(f.form.introLabel().visible);
 
     // A hidden label takes no more clicks.
-    f.form.label2Click();
+    f.form.nextIntroPage();
     EXPECT_EQ(f.form.introClicks(), 4);
     EXPECT_FALSE(f.form.introLabel().visible);
     EXPECT_EQ(f.form.captions().label2, credits);
@@ -67,7 +67,7 @@ TEST(IntroLabel, ClicksDrawNothingAndSendNothing) {
     LoadedForm f;
     const std::uint64_t draws = f.form.random().drawCount();
     for (int click = 0; click < 4; ++click) {
-        f.form.label2Click();
+        f.form.nextIntroPage();
     }
     EXPECT_EQ(f.form.random().drawCount(), draws);
     for (const Colour c : f.form.playfield().pixels()) {
@@ -90,16 +90,16 @@ class StartHidesTheLabel : public ::testing::TestWithParam<StartCase> {};
 TEST_P(StartHidesTheLabel, ForGood) {
     LoadedForm f;
     for (int click = 0; click < GetParam().clicksBefore; ++click) {
-        f.form.label2Click();
+        f.form.nextIntroPage();
     }
     const std::string caption = f.form.captions().label2;
-    f.form.command1Click();
+    f.form.toggleRunning();
     EXPECT_FALSE(f.form.introLabel().visible);
     EXPECT_EQ(f.form.introClicks(), GetParam().clicksBefore);
 
-    f.form.command1Click(); // Stop
-    f.form.command1Click(); // Start again
-    f.form.label2Click();
+    f.form.toggleRunning(); // Stop
+    f.form.toggleRunning(); // Start again
+    f.form.nextIntroPage();
     EXPECT_FALSE(f.form.introLabel().visible);
     EXPECT_EQ(f.form.introClicks(), GetParam().clicksBefore);
     EXPECT_EQ(f.form.captions().label2, caption);

@@ -1,4 +1,5 @@
 #include "form_fixture.h"
+#include "support/recording_midi_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,10 @@ TEST(MidiForm, StartUpOpensTheOutputOnceAndSendsNothing) {
 
 TEST(MidiForm, SilenceSendsTheWholeSilenceEveryTime) {
     StartedForm loaded;
-    loaded.form.command5Click();
+    loaded.form.silence();
     const std::vector<std::uint32_t> once = silenceMessages();
     EXPECT_EQ(loaded.midi.messages, once);
-    loaded.form.command5Click();
+    loaded.form.silence();
     EXPECT_EQ(loaded.midi.messages.size(), 2 * once.size());
     EXPECT_EQ(loaded.midi.messages.back(), 0x000078BFu);
     EXPECT_EQ(loaded.host.endCalls, 0);
@@ -40,14 +41,14 @@ TEST(MidiForm, SilenceSendsTheWholeSilenceEveryTime) {
 
 TEST(MidiForm, ByeByeSilencesBeforeEndingAndNothingPlaysAfterwards) {
     StartedForm loaded;
-    loaded.form.command1Click(); // "Start"
+    loaded.form.toggleRunning(); // "Start"
     for (int tick = 0; tick < 200; ++tick) {
-        loaded.form.timer1Tick();
+        loaded.form.tick();
     }
     const std::size_t played = loaded.midi.messages.size();
     ASSERT_GT(played, 0u) << "the voices should have bounced in 200 ticks";
 
-    loaded.form.command10Click();
+    loaded.form.quit();
     const std::vector<std::uint32_t> silence = silenceMessages();
     const std::vector<std::uint32_t> afterPress(loaded.midi.messages.begin() +
                                                     static_cast<std::ptrdiff_t>(played),
@@ -56,7 +57,7 @@ TEST(MidiForm, ByeByeSilencesBeforeEndingAndNothingPlaysAfterwards) {
     EXPECT_EQ(loaded.host.endCalls, 1);
 
     for (int tick = 0; tick < 50; ++tick) {
-        loaded.form.timer1Tick();
+        loaded.form.tick();
     }
     EXPECT_EQ(loaded.midi.messages.size(), played + silence.size());
 }

@@ -1,4 +1,5 @@
 #include "music/midi_out.h"
+#include "support/recording_midi_backend.h"
 
 #include <gtest/gtest.h>
 

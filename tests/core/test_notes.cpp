@@ -1,4 +1,5 @@
 #include "music/notes.h"
+#include "support/recording_midi_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -130,18 +130,25 @@ TEST_P(ToolDrawCounts, TakeTheirNumbersFromTheOneSequence) {
 // Border lays 17 blocks along the top and 17 along the bottom of the laid-out playfield.
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolDrawCounts,
-    ::testing::Values(
-        DrawCountCase{"LeftPress",
-                      [](ZumbrelForm& f) { f.picture1MouseDown(leftButton, 0, 900, 900); }, 22},
-        DrawCountCase{"RightPress",
-                      [](ZumbrelForm& f) { f.picture1MouseDown(rightButton, 0, 900, 900); }, 4},
-        DrawCountCase{"MiddlePress",
-                      [](ZumbrelForm& f) { f.picture1MouseDown(middleButton, 0, 900, 900); }, 4},
-        DrawCountCase{"LeftPressWithShift",
-                      [](ZumbrelForm& f) { f.picture1MouseDown(leftButton, 1, 900, 900); }, 22},
-        DrawCountCase{"Seed", [](ZumbrelForm& f) { f.command8Click(); }, 240},
-        DrawCountCase{"Border", [](ZumbrelForm& f) { f.command4Click(); }, 24 * (17 + 17)},
-        DrawCountCase{"Clear", [](ZumbrelForm& f) { f.command2Click(); }, 0}),
+    ::testing::Values(DrawCountCase{"LeftPress",
+                                    [](ZumbrelForm& f) {
+                                        f.drawOrErase(Press{leftButton, 900, 900});
+                                    },
+                                    22},
+                      DrawCountCase{"RightPress",
+                                    [](ZumbrelForm& f) {
+                                        f.drawOrErase(Press{rightButton, 900, 900});
+                                    },
+                                    4},
+                      DrawCountCase{"MiddlePress",
+                                    [](ZumbrelForm& f) {
+                                        f.drawOrErase(Press{middleButton, 900, 900});
+                                    },
+                                    4},
+                      DrawCountCase{"Seed", [](ZumbrelForm& f) { f.scatterBlocks(); }, 240},
+                      DrawCountCase{"Border", [](ZumbrelForm& f) { f.drawBorder(); },
+                                    24 * (17 + 17)},
+                      DrawCountCase{"Clear", [](ZumbrelForm& f) { f.clearField(); }, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BorderCase {
@@ -183,11 +190,11 @@ bool anyColoured(const Playfield& playfield) {
 TEST(ObstacleTools, LeftPressPaintsABlockOtherPressesPaintOnlyBlack) {
     for (const std::int16_t button : {rightButton, middleButton}) {
         LoadedForm f;
-        f.form.picture1MouseDown(button, 0, 900, 900);
+        f.form.drawOrErase(Press{button, 900, 900});
         EXPECT_FALSE(anyColoured(f.form.playfield())) << "button " << button;
     }
     LoadedForm f;
-    f.form.picture1MouseDown(leftButton, 0, 900, 900);
+    f.form.drawOrErase(Press{leftButton, 900, 900});
     EXPECT_TRUE(anyColoured(f.form.playfield()));
 }
 
@@ -210,7 +217,7 @@ std::pair<int, int> colouredRowSpan(const Playfield& playfield, int fromRow, int
 // Centres lie 500 to 1000 twips from their edge and blocks reach at most 300 twips further.
 TEST(ObstacleTools, BorderLaysOneRowAlongTheTopAndOneAlongTheBottom) {
     LoadedForm f;
-    f.form.command4Click();
+    f.form.drawBorder();
     const Playfield& field = f.form.playfield();
     const int middle = field.rasterHeight() / 2;
     const auto [topFirst, topLast] = colouredRowSpan(field, 0, middle);
@@ -253,7 +260,7 @@ class BlocksAtTheEdges : public ::testing::TestWithParam<EdgePressCase> {};
 TEST_P(BlocksAtTheEdges, DrawOnlyTheirInsidePart) {
     LoadedForm f;
     const EdgePressCase& press = GetParam();
-    f.form.picture1MouseDown(leftButton, 0, press.x, press.y);
+    f.form.drawOrErase(Press{leftButton, press.x, press.y});
     const Playfield& field = f.form.playfield();
     int coloured = 0;
     for (int py = 0; py < field.rasterHeight(); ++py) {
@@ -275,15 +282,15 @@ INSTANTIATE_TEST_SUITE_P(Corners, BlocksAtTheEdges,
 
 TEST(ObstacleTools, SameActionsAfterStartUpGiveTheSameBlocks) {
     const auto play = [](ZumbrelForm& form) {
-        form.command8Click();
-        form.picture1MouseDown(leftButton, 0, 1200, 700);
-        form.picture1MouseDown(rightButton, 0, 1300, 800);
-        form.command4Click();
+        form.scatterBlocks();
+        form.drawOrErase(Press{leftButton, 1200, 700});
+        form.drawOrErase(Press{rightButton, 1300, 800});
+        form.drawBorder();
     };
     LoadedForm first;
     LoadedForm second;
-    first.form.command8Click();
-    second.form.command8Click();
+    first.form.scatterBlocks();
+    second.form.scatterBlocks();
     ASSERT_TRUE(anyColoured(first.form.playfield()));
     EXPECT_EQ(first.form.playfield().pixels(), second.form.playfield().pixels());
 
@@ -301,8 +308,8 @@ TEST(ObstacleTools, ALeftPressDependsOnlyOnThePositionInTheSequence) {
     constexpr int shiftY = 40;
     LoadedForm here;
     LoadedForm there;
-    here.form.picture1MouseDown(leftButton, 0, 900, 900);
-    there.form.picture1MouseDown(leftButton, 0, 900 + shiftX * 15, 900 + shiftY * 15);
+    here.form.drawOrErase(Press{leftButton, 900, 900});
+    there.form.drawOrErase(Press{leftButton, 900 + shiftX * 15, 900 + shiftY * 15});
     const Playfield& a = here.form.playfield();
     const Playfield& b = there.form.playfield();
     int coloured = 0;
@@ -373,7 +380,7 @@ class FillStateOfTools : public ::testing::TestWithParam<bool> {
 protected:
     // Lays an old block, and runs the first tick when the case asks for it.
     void prepare(LoadedForm& f) {
-        f.form.picture1MouseDown(leftButton, 0, pressX, pressY);
+        f.form.drawOrErase(Press{leftButton, pressX, pressY});
         if (GetParam()) {
             f.startAndTick(1);
         }
@@ -391,7 +398,7 @@ TEST_P(FillStateOfTools, BlockWipesItsInsideOnlyBeforeTheFirstTick) {
     for (int tries = 0;; ++tries) {
         ASSERT_LT(tries, 10);
         const BlockRings old = nextBlock(f.form, pressX, pressY);
-        f.form.picture1MouseDown(leftButton, 0, pressX, pressY);
+        f.form.drawOrErase(Press{leftButton, pressX, pressY});
         x = old[0].corners.x1;
         rings = nextBlock(f.form, x, pressY);
         if (isGap(rings, Playfield::toPixel(x), Playfield::toPixel(pressY))) {
@@ -409,7 +416,7 @@ TEST_P(FillStateOfTools, BlockWipesItsInsideOnlyBeforeTheFirstTick) {
     }
     ASSERT_GT(oldColoured, 0) << "the old block must show between the new rings";
 
-    f.form.picture1MouseDown(leftButton, 0, x, pressY);
+    f.form.drawOrErase(Press{leftButton, x, pressY});
 
     const Playfield& field = f.form.playfield();
     for (const auto& [px, py] : gaps) {
@@ -429,7 +436,7 @@ TEST_P(FillStateOfTools, EraseBoxClearsItsInsideOnlyBeforeTheFirstTick) {
     const PixelBox box = pixelBox(nextEraseBox(f.form, pressX, pressY));
     const std::vector<Colour> before = f.form.playfield().pixels();
 
-    f.form.picture1MouseDown(rightButton, 0, pressX, pressY);
+    f.form.drawOrErase(Press{rightButton, pressX, pressY});
 
     const Playfield& field = f.form.playfield();
     int keptColoured = 0;
@@ -452,13 +459,13 @@ INSTANTIATE_TEST_SUITE_P(BeforeAndAfter, FillStateOfTools, ::testing::Bool(), []
 
 TEST(ObstacleTools, ClearPaintsEverythingBlackAndLeavesTheBalls) {
     LoadedForm f;
-    f.form.command8Click();
+    f.form.scatterBlocks();
     f.startAndTick(1);
     ASSERT_TRUE(anyColoured(f.form.playfield()));
     const Ball voice = f.form.voice(1);
     const Ball conductor = f.form.conductor();
 
-    f.form.command2Click();
+    f.form.clearField();
 
     EXPECT_FALSE(anyColoured(f.form.playfield()));
     EXPECT_EQ(f.form.voice(1), voice);

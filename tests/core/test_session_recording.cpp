@@ -2,6 +2,7 @@
 #include "music/note_tracker.h"
 #include "music/replacing_file.h"
 #include "music/session_recorder.h"
+#include "support/recording_midi_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "form_fixture.h"
 #include "music/tables.h"
+#include "support/recording_midi_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST(StartUp, BadDataStopsBeforeTheMidiOutputOpens) {
     RecordingMidiBackend midi;
     StayingHost host;
     ZumbrelForm form(midi, host, ZUMBREL_FIXTURE_DIR "/no-such-folder");
-    EXPECT_THROW(form.formLoad(), DataFileError);
+    EXPECT_THROW(form.load(), DataFileError);
     EXPECT_EQ(midi.openCount, 0);
     EXPECT_TRUE(midi.messages.empty());
 }

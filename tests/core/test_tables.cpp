@@ -1,5 +1,6 @@
-#include "app/form.h"
+#include "form/form.h"
 #include "music/tables.h"
+#include "support/recording_midi_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ TEST(TableLoading, StartUpStopsAtABadFileBeforeTheOutputOpens) {
         RecordingMidiBackend backend;
         Host host;
         ZumbrelForm form(backend, host, fixtures / directory);
-        EXPECT_THROW(form.formLoad(), DataFileError) << directory;
+        EXPECT_THROW(form.load(), DataFileError) << directory;
         EXPECT_EQ(backend.openCount, 0) << directory;
         EXPECT_TRUE(backend.messages.empty()) << directory;
     }

@@ -1,4 +1,5 @@
 #include "form_fixture.h"
+#include "support/recording_midi_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST_F(Transport, StartEnablesTheTimerAndHidesTheIntroForGood) {
         const char* caption;
     };
     for (const Step& step : {Step{true, "Stop"}, Step{false, "Start"}, Step{true, "Stop"}}) {
-        form.command1Click();
+        form.toggleRunning();
         EXPECT_EQ(form.timer().enabled, step.enabled);
         EXPECT_EQ(form.captions().command1, step.caption);
         EXPECT_FALSE(form.introLabel().visible);
@@ -48,8 +49,8 @@ TEST_F(Transport, FirstTickDrawsAllFourBalls) {
     for (Colour colour : {red, green, cyan, white}) {
         EXPECT_EQ(pixelsOf(colour), 0u);
     }
-    form.command1Click();
-    form.timer1Tick();
+    form.toggleRunning();
+    form.tick();
     for (Colour colour : {red, green, cyan, white}) {
         EXPECT_GT(pixelsOf(colour), 0u) << colour;
     }
@@ -60,13 +61,13 @@ TEST_F(Transport, FirstTickDrawsAllFourBalls) {
 }
 
 TEST_F(Transport, StopAndStartResumeFromTheSameRecords) {
-    form.command1Click();
-    form.timer1Tick();
+    form.toggleRunning();
+    form.tick();
     const Ball voice = form.voice(1);
-    form.command1Click();
-    form.command1Click();
+    form.toggleRunning();
+    form.toggleRunning();
     EXPECT_EQ(form.voice(1), voice);
-    form.timer1Tick();
+    form.tick();
     EXPECT_EQ(form.voice(1).x, voice.x + voice.dx);
 }
 
@@ -78,12 +79,12 @@ TEST_F(Transport, TempoStripSetsTheIntervalOnly) {
     // 300 - x / 1455 * 300, nearest integer; the inner area ends 60 twips before 1455.
     const Case cases[] = {{0.0f, 300}, {727.5f, 150}, {1380.0f, 15}, {1000.0f, 94}, {1455.0f, 0}};
     for (const Case& c : cases) {
-        form.picture12MouseDown(leftButton, 0, c.x, 60.0f);
+        form.setTempo(Press{leftButton, c.x, 60.0f});
         EXPECT_EQ(form.timer().interval, c.interval) << c.x;
         EXPECT_FALSE(form.timer().enabled);
     }
-    form.command1Click();
-    form.picture12MouseDown(rightButton, 0, 0.0f, 0.0f);
+    form.toggleRunning();
+    form.setTempo(Press{rightButton, 0.0f, 0.0f});
     EXPECT_EQ(form.timer().interval, 300);
     EXPECT_TRUE(form.timer().enabled);
 }
@@ -93,20 +94,20 @@ TEST_F(Transport, ByeByeSilencesEverythingThenEnds) {
         RecordingMidiBackend ownMidi;
         RecordingHost ownHost{ownMidi};
         ZumbrelForm ownForm{ownMidi, ownHost, ZUMBREL_DATA_DIR};
-        ownForm.formLoad();
+        ownForm.load();
         if (running) {
-            ownForm.command1Click();
-            ownForm.timer1Tick();
+            ownForm.toggleRunning();
+            ownForm.tick();
         }
         const std::size_t before = ownMidi.messages.size();
-        ownForm.command10Click();
+        ownForm.quit();
         ASSERT_EQ(ownHost.messagesAtEnd.size(), 1u) << running;
         EXPECT_EQ(ownHost.messagesAtEnd[0], before + sweepAndControllers) << running;
         EXPECT_EQ(ownMidi.messages[before], 0x00000081u) << "the sweep opens the silence";
 
         // Nothing runs after the end: no tick moves a ball or plays.
         const Ball voice = ownForm.voice(1);
-        ownForm.timer1Tick();
+        ownForm.tick();
         EXPECT_EQ(ownForm.voice(1), voice);
         EXPECT_EQ(ownMidi.messages.size(), before + sweepAndControllers);
         EXPECT_TRUE(ownForm.ended());
@@ -114,8 +115,8 @@ TEST_F(Transport, ByeByeSilencesEverythingThenEnds) {
 }
 
 TEST_F(Transport, SilenceSendsTheSameAndKeepsRunning) {
-    form.command1Click();
-    form.command5Click();
+    form.toggleRunning();
+    form.silence();
     EXPECT_EQ(midi.messages.size(), sweepAndControllers);
     EXPECT_TRUE(form.timer().enabled);
     EXPECT_TRUE(host.messagesAtEnd.empty());

@@ -44,7 +44,7 @@ TEST_P(SpeedBar, GivesBothAxesTheSameMagnitudeForEveryVoice) {
     for (int index = 0; index < 3; ++index) {
         LoadedForm f;
         const Ball before = f.form.voice(index + 1);
-        f.form.picture2MouseDown(index, rightButton, 0, GetParam().x, 100);
+        f.form.setVoiceSpeed(index, Press{rightButton, GetParam().x, 100});
         const Ball& ball = f.form.voice(index + 1);
         const std::int16_t speed = GetParam().speed;
         EXPECT_EQ(ball.dx, speed * before.signX) << "index " << index;
@@ -117,7 +117,7 @@ class InstrumentBar : public ::testing::TestWithParam<ProgramBarCase> {};
 TEST_P(InstrumentBar, SendsTheProgramOnTheVoiceChannelAndShowsIt) {
     for (int index = 0; index < 3; ++index) {
         LoadedForm f;
-        f.form.picture3MouseDown(index, leftButton, 0, GetParam().x, 0);
+        f.form.setVoiceProgram(index, Press{leftButton, GetParam().x, 0});
         EXPECT_EQ(programChanges(f.messages()),
                   (std::vector<ProgramChange>{{GetParam().program, index + 1}}));
         EXPECT_EQ(f.form.captions().inst[static_cast<std::size_t>(index)],
@@ -154,11 +154,11 @@ TEST_P(InstrumentLabel, ReadsItsCaptionBackClampsAndAlwaysSends) {
     const LabelCase& c = GetParam();
     LoadedForm f;
     if (c.barX >= 0) {
-        f.form.picture3MouseDown(c.index, leftButton, 0, c.barX, 0);
+        f.form.setVoiceProgram(c.index, Press{leftButton, c.barX, 0});
         f.midi.messages.clear();
     }
     for (const LabelStep& step : c.steps) {
-        f.form.instMouseDown(c.index, step.button, 0, 10, 10);
+        f.form.stepVoiceProgram(c.index, Press{step.button, 10, 10});
         EXPECT_EQ(f.form.captions().inst[static_cast<std::size_t>(c.index)], step.caption);
         ASSERT_EQ(programChanges(f.messages()),
                   (std::vector<ProgramChange>{{step.program, c.index + 1}}));
@@ -198,8 +198,8 @@ class VolumeBar : public ::testing::TestWithParam<VolumeBarCase> {};
 TEST_P(VolumeBar, SetsTheVolumeStopsAFadeAndSendsNothing) {
     for (int index = 0; index < 3; ++index) {
         LoadedForm f;
-        f.form.volMouseDown(index, rightButton, 0, 0, 0);
-        f.form.picture4MouseDown(index, leftButton, 0, GetParam().x, 0);
+        f.form.startFade(index, Press{rightButton, 0, 0});
+        f.form.setVoiceVolume(index, Press{leftButton, GetParam().x, 0});
         const Ball& ball = f.form.voice(index + 1);
         EXPECT_EQ(ball.volume, GetParam().volume);
         EXPECT_EQ(ball.fadeStep, 0);
@@ -216,9 +216,9 @@ INSTANTIATE_TEST_SUITE_P(Positions, VolumeBar,
 
 TEST(VolumeLabel, LeftFadesDownAnyOtherButtonFadesUpAndANewClickReverses) {
     LoadedForm f;
-    f.form.volMouseDown(0, leftButton, 0, 0, 0);
-    f.form.volMouseDown(1, rightButton, 0, 0, 0);
-    f.form.volMouseDown(2, middleButton, 0, 0, 0);
+    f.form.startFade(0, Press{leftButton, 0, 0});
+    f.form.startFade(1, Press{rightButton, 0, 0});
+    f.form.startFade(2, Press{middleButton, 0, 0});
     EXPECT_EQ(f.form.voice(1).fadeStep, 1);
     EXPECT_EQ(f.form.voice(2).fadeStep, -1);
     EXPECT_EQ(f.form.voice(3).fadeStep, -1);
@@ -232,13 +232,13 @@ TEST(VolumeLabel, LeftFadesDownAnyOtherButtonFadesUpAndANewClickReverses) {
     EXPECT_EQ(f.form.voice(2).volume, 92);
     EXPECT_EQ(f.form.captions().vol[1], "92");
 
-    f.form.volMouseDown(0, rightButton, 0, 0, 0);
+    f.form.startFade(0, Press{rightButton, 0, 0});
     f.tick(3);
     EXPECT_EQ(f.form.voice(1).volume, 91);
     EXPECT_EQ(f.form.voice(1).fadeStep, -1);
 
     // A bar press stops the fade at the pressed value.
-    f.form.picture4MouseDown(0, leftButton, 0, 666, 0);
+    f.form.setVoiceVolume(0, Press{leftButton, 666, 0});
     f.tick(2);
     EXPECT_EQ(f.form.voice(1).volume, 63);
     EXPECT_EQ(f.form.captions().vol[0], "63");
@@ -264,8 +264,8 @@ class FadeEnds : public ::testing::TestWithParam<FadeEndCase> {};
 TEST_P(FadeEnds, StopByThemselvesAtTheLimits) {
     const FadeEndCase& c = GetParam();
     LoadedForm f;
-    f.form.picture4MouseDown(1, leftButton, 0, c.barX, 0);
-    f.form.volMouseDown(1, c.button, 0, 0, 0);
+    f.form.setVoiceVolume(1, Press{leftButton, c.barX, 0});
+    f.form.startFade(1, Press{c.button, 0, 0});
     f.startAndTick(c.ticksStillFading);
     EXPECT_EQ(f.form.voice(2).volume, c.lastValue);
     EXPECT_NE(f.form.voice(2).fadeStep, 0);
@@ -287,11 +287,11 @@ INSTANTIATE_TEST_SUITE_P(Limits, FadeEnds,
 
 TEST(VolumeLabel, ARightClickAt127KeepsItAndStops) {
     LoadedForm f;
-    f.form.picture4MouseDown(0, leftButton, 0, 1331, 0);
-    f.form.volMouseDown(0, rightButton, 0, 0, 0);
+    f.form.setVoiceVolume(0, Press{leftButton, 1331, 0});
+    f.form.startFade(0, Press{rightButton, 0, 0});
     f.startAndTick(1);
     ASSERT_EQ(f.form.voice(1).volume, 127);
-    f.form.volMouseDown(0, rightButton, 0, 0, 0);
+    f.form.startFade(0, Press{rightButton, 0, 0});
     f.tick(1);
     EXPECT_EQ(f.form.voice(1).volume, 127);
     EXPECT_EQ(f.form.voice(1).fadeStep, 0);
@@ -302,8 +302,8 @@ TEST(VolumeLabel, ARightClickAt127KeepsItAndStops) {
 
 TEST(Toggles, CaptionsHoldTheStateAndEachRowIsItsOwn) {
     LoadedForm f;
-    f.form.command3Click(1);
-    f.form.command7Click(2);
+    f.form.toggleSolo(1);
+    f.form.toggleChord(2);
     EXPECT_EQ(f.form.captions().command3, (std::array<std::string, 3>{"Poly", "Solo", "Poly"}));
     EXPECT_EQ(f.form.captions().command7, (std::array<std::string, 3>{"Note", "Note", "Chord"}));
     EXPECT_EQ(f.form.voice(2).solo, 1);
@@ -311,8 +311,8 @@ TEST(Toggles, CaptionsHoldTheStateAndEachRowIsItsOwn) {
     EXPECT_EQ(f.form.voice(1).solo + f.form.voice(3).solo, 0);
     EXPECT_EQ(f.form.voice(1).chordMode + f.form.voice(2).chordMode, 0);
 
-    f.form.command3Click(1);
-    f.form.command7Click(2);
+    f.form.toggleSolo(1);
+    f.form.toggleChord(2);
     EXPECT_EQ(f.form.captions().command3[1], "Poly");
     EXPECT_EQ(f.form.captions().command7[2], "Note");
     EXPECT_EQ(f.form.voice(2).solo, 0);
@@ -322,7 +322,7 @@ TEST(Toggles, CaptionsHoldTheStateAndEachRowIsItsOwn) {
 
 TEST(Toggles, LeavingSoloSendsNoNoteOffForTheLastNote) {
     LoadedForm f;
-    f.form.command3Click(0);
+    f.form.toggleSolo(0);
     const auto voiceOnePlayed = [&f] {
         for (const std::uint32_t word : f.messages()) {
             if (decodeShortMessage(word).channel() == 1) {
@@ -336,9 +336,9 @@ TEST(Toggles, LeavingSoloSendsNoNoteOffForTheLastNote) {
         f.startAndTick(1);
     }
     ASSERT_TRUE(voiceOnePlayed());
-    f.form.command1Click(); // stop, so that nothing else plays
+    f.form.toggleRunning(); // stop, so that nothing else plays
     f.midi.messages.clear();
-    f.form.command3Click(0);
+    f.form.toggleSolo(0);
     EXPECT_EQ(f.form.voice(1).solo, 0);
     EXPECT_TRUE(f.messages().empty());
 }

@@ -59,8 +59,8 @@ class Scratch:
         with open(os.path.join(self.folder, name), "w") as f:
             f.write(text)
 
-    def run(self, script, *args, script_file=None, timeout=120):
-        command = [EXECUTABLE, *args]
+    def run(self, script, *args, script_file=None, timeout=120, executable=EXECUTABLE):
+        command = [executable, *args]
         if script_file is not None:
             self.write(script_file, script)
             command.insert(1, script_file)

@@ -1,6 +1,7 @@
 """Silence, Bye bye, script errors and bad data files."""
 
 import os
+import shutil
 import unittest
 
 import driver
@@ -88,7 +89,12 @@ class DataFiles(unittest.TestCase):
         scratch = driver.Scratch()
         try:
             change(scratch.folder)
-            return scratch.run("dump\n")
+            # A copy outside the build tree, with no data installed beside it, has no other
+            # folder to fall back on.
+            program = os.path.join(scratch.folder, "bin", "zumbrel-script")
+            os.mkdir(os.path.dirname(program))
+            shutil.copy(driver.EXECUTABLE, program)
+            return scratch.run("dump\n", executable=program)
         finally:
             scratch.close()
 

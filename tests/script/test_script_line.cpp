@@ -1,4 +1,4 @@
-#include "app/script/script_line.h"
+#include "shells/script/script_line.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ TEST(ScriptLine, ReadsEveryCommandWithItsArguments) {
     const auto click = parseScriptLine("click  Command3\t2  # third row");
     ASSERT_TRUE(click.has_value());
     EXPECT_EQ(click->kind, CommandKind::Click);
-    EXPECT_EQ(click->clickControl->name, "Command3");
+    EXPECT_EQ(click->route->control, "Command3");
     EXPECT_EQ(click->index, 2);
 
     const auto single = parseScriptLine("click Command10");
@@ -25,16 +25,17 @@ TEST(ScriptLine, ReadsEveryCommandWithItsArguments) {
     const auto press = parseScriptLine("mousedown vol 1 4 10.5 20\r");
     ASSERT_TRUE(press.has_value());
     EXPECT_EQ(press->kind, CommandKind::MouseDown);
-    EXPECT_EQ(press->mouseControl->name, "vol");
+    EXPECT_EQ(press->route->control, "vol");
+    EXPECT_EQ(press->route->event, ControlEvent::MouseDown);
     EXPECT_EQ(press->index, 1);
-    EXPECT_EQ(press->button, 4);
-    EXPECT_FLOAT_EQ(press->x, 10.5f);
-    EXPECT_FLOAT_EQ(press->y, 20.0f);
+    EXPECT_EQ(press->press.button, 4);
+    EXPECT_FLOAT_EQ(press->press.x, 10.5f);
+    EXPECT_FLOAT_EQ(press->press.y, 20.0f);
 
     const auto playfieldPress = parseScriptLine("mousedown Picture1 2 -0 3e2");
     ASSERT_TRUE(playfieldPress.has_value());
     EXPECT_EQ(playfieldPress->index, -1);
-    EXPECT_FLOAT_EQ(playfieldPress->y, 300.0f);
+    EXPECT_FLOAT_EQ(playfieldPress->press.y, 300.0f);
 
     EXPECT_EQ(parseScriptLine("wait 250")->amount, 250);
     EXPECT_EQ(parseScriptLine("ticks 7")->kind, CommandKind::Ticks);

@@ -1,4 +1,4 @@
-#include "app/script/virtual_timer.h"
+#include "shells/script/virtual_timer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "window_test_support.h"
 
-#include "app/layout.h"
+#include "form/layout.h"
 
 #include <QApplication>
 #include <QFontInfo>

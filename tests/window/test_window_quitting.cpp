@@ -1,7 +1,8 @@
 #include "window_test_support.h"
 
-#include "app/window/quit_signals.h"
 #include "music/midi_backend.h"
+#include "shells/window/quit_signals.h"
+#include "support/recording_midi_backend.h"
 
 #include <QSignalSpy>
 #include <QTimer>

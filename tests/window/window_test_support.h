@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/window/control_widgets.h"
-#include "app/window/widget_style.h"
-#include "app/window/zumbrel_window.h"
 #include "music/midi_backend.h"
+#include "shells/window/control_widgets.h"
+#include "shells/window/widget_style.h"
+#include "shells/window/zumbrel_window.h"
+#include "support/recording_midi_backend.h"
 
 #include <QObject>
 #include <QTest>

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what landed there: the file list,
+# the desktop entry, the AppStream metadata, both manual pages, and that the installed
+# program starts from a fresh home folder and shows its window.
+# Usage: check_install.sh [build folder]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build}")
+source "$root/tests/e2e/installed_program.sh"
+
+app_id=org.zumbrel.Zumbrel
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install failed"
+
+expected_files=(
+    bin/zumbrel
+    bin/zumbrel-script
+    share/zumbrel/scales.dat
+    share/zumbrel/chords.dat
+    "share/applications/$app_id.desktop"
+    "share/icons/hicolor/scalable/apps/$app_id.svg"
+    "share/metainfo/$app_id.metainfo.xml"
+    share/man/man1/zumbrel.1
+    share/man/man1/zumbrel-script.1
+    share/doc/zumbrel/copyright
+)
+(cd "$prefix" && find . -type f | sed 's|^\./||' | sort) >"$work/installed"
+printf '%s\n' "${expected_files[@]}" | sort >"$work/expected"
+diff -u "$work/expected" "$work/installed" >"$work/files.log" ||
+    fail "installed files differ from the expected list: $(cat "$work/files.log")"
+
+desktop-file-validate "$prefix/share/applications/$app_id.desktop" ||
+    fail "desktop-file-validate rejects the desktop entry"
+appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml" \
+    >"$work/appstream.log" 2>&1 || fail "appstreamcli rejects the metadata: $(cat "$work/appstream.log")"
+grep -q "<release version=\"$("$prefix/bin/zumbrel-script" --version | cut -d' ' -f2)\"" \
+    "$prefix/share/metainfo/$app_id.metainfo.xml" ||
+    fail "the metadata's release is not the programs' version"
+
+for page in zumbrel zumbrel-script; do
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" \
+        >"$work/$page.txt" 2>"$work/man-warnings.log" || fail "man -l cannot render $page.1"
+    [ ! -s "$work/man-warnings.log" ] || fail "$page.1 renders with warnings"
+    grep -q "^NAME" "$work/$page.txt" && grep -q -- "--data" "$work/$page.txt" ||
+        fail "$page.1 lacks its NAME section or the --data option"
+done
+
+check_installed_window "$prefix/bin/zumbrel" "$prefix/share/applications/$app_id.desktop"
+echo "$name: passed"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zumbrel {
+
+// Captions that the window shows and that some handlers read back as state.
+struct FormCaptions {
+    std::string command1 = "Start";
+    std::string trans;
+    std::string off = " ";
+    std::string text3;
+    std::string label2;
+    std::array<std::string, 6> option1{"Chromatic", "Major",      "Minor",
+                                       "Eastern",   "Pentatonic", "Diminished"};
+    std::array<std::string, 3> inst{" 0", "0", "0"};
+    std::array<std::string, 3> vol{" ", " ", " "};
+    std::array<std::string, 3> command3{"Poly", "Poly", "Poly"};
+    std::array<std::string, 3> command7{"Note", "Note", "Note"};
+};
+
+// One control's captions: a single control has one text, a control array one per member.
+struct CaptionField {
+    std::string_view control;
+    bool isArray;
+    std::span<const std::string> texts;
+};
+
+// Every caption of the form by control name, in one list for whatever shows or lists them.
+std::array<CaptionField, 10> captionFields(const FormCaptions& captions);
+
+} // namespace zumbrel

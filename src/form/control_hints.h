@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace zumbrel {
+
+// A few words on what each click on a control does, shown as its tooltip. Members of a
+// control array share one hint. Empty for controls that take no clicks: the decorative boxes
+// and the hidden labels and text box.
+std::string_view controlHint(std::string_view controlName);
+
+} // namespace zumbrel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace zumbrel {
+
+// What both programs accept besides their own options.
+struct CommonOptions {
+    std::string dataFolder; // empty when --data was not given
+};
+
+// "NAME VERSION", the version being the project's.
+std::string versionText(const std::string& programName);
+
+// Adds --version and --data DIR to `app`, whose name must be the program's.
+void addCommonOptions(CLI::App& app, CommonOptions& options);
+
+// Parses the command line before anything else happens. Empty when the program goes on;
+// otherwise the exit status: 0 after printing the help or the version on `out`, 2 after a
+// one-line error and a hint at --help on `err`.
+std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv,
+                                    std::ostream& out, std::ostream& err);
+
+// The folder this process reads its data files from, searched in the given folder, the
+// current directory, the installed data folder and, for a build-tree program, the source
+// tree. Throws DataFileError naming every folder searched.
+std::filesystem::path findDataFolderOfThisProgram(const CommonOptions& options);
+
+} // namespace zumbrel
