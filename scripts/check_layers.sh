@@ -29,7 +29,7 @@ done
 
 core_files=$(find playfield music form -name '*.h' -o -name '*.cpp' | grep -v '^music/synth/')
 # shellcheck disable=SC2086
-if hits=$(grep -n -E '#include <(Q[A-Za-z]*|fluidsynth[^>]*)>' $core_files); then
+if hits=$(grep -n -E '#include <(Q[A-Za-z]*|fluidsynth[^>]*|pulse/[^>]*)>' $core_files); then
   echo "the core must not include toolkit or synthesiser headers:"
   echo "$hits"
   failures=$((failures + 1))

@@ -33,7 +33,7 @@ timeout --signal=INT 8 parecord --device=nullsink.monitor --file-format=wav --fo
 
 pactl list sink-inputs >"$work/sink-inputs.txt"
 for property in 'application.name = "Zumbrel"' 'media.role = "music"' \
-    'application.icon_name = "zumbrel"'; do
+    'application.icon_name = "org.zumbrel.Zumbrel"'; do
     grep -qF "$property" "$work/sink-inputs.txt" || fail "the stream lacks $property"
 done
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t bytesPerFrame = 2 * sizeof(float);
 constexpr const char* applicationName = "Zumbrel";
-constexpr const char* iconName = "zumbrel";
+constexpr const char* iconName = ZUMBREL_APP_ID;
 constexpr const char* mediaRole = "music";
 
 std::int64_t steadyNanos() {
