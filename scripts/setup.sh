@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libfluidsynth-dev libpulse-dev timgm6mb-soundfont fonts-liberation2
+  libfluidsynth-dev libpulse-dev timgm6mb-soundfont musescore-general-soundfont-small
+  fonts-liberation2
   nlohmann-json3-dev libcli11-dev libsndfile1-dev libsmf-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   clang-14 libclang-rt-14-dev
@@ -15,9 +16,23 @@ packages=(
   libqt6svg6 x11-utils desktop-file-utils appstream man-db dpkg-dev file
 )
 
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"
+}
+
+# JACK: a server for the tests and the development files. A JACK server already installed is
+# kept (jackd1 goes with libjack-dev); otherwise jackd2 comes with libjack-jackd2-dev in the
+# same call, which keeps libfluidsynth-dev's dependency on a libjack development package met
+# (jackd2 on its own replaced libjack-dev and took libfluidsynth-dev with it).
+if installed jackd1; then
+  packages+=(jackd1 libjack-dev)
+else
+  packages+=(jackd2 libjack-jackd2-dev)
+fi
+
 missing=()
 for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+  if ! installed "$package"; then
     missing+=("$package")
   fi
 done

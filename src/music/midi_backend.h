@@ -25,6 +25,11 @@ public:
     virtual void setDueTime(std::optional<DueTime> /*due*/) {}
     // Returns once what was sent so far has been heard (or could never be).
     virtual void drain() {}
+
+    // The toy's transport, for an output that keeps other gear in time (MIDI clock): the balls
+    // start or stop moving at `at`; a tick of `interval` is due at `due`.
+    virtual void transportChanged(bool /*running*/, DueTime /*at*/) {}
+    virtual void tickDue(DueTime /*due*/, std::chrono::nanoseconds /*interval*/) {}
 };
 
 // Goes nowhere: the output of a machine without any synthesiser.

@@ -18,6 +18,7 @@ cleanup() {
     for pid in "${started[@]}"; do
         timeout 5 tail --pid="$pid" -f /dev/null 2>/dev/null || kill -9 "$pid" 2>/dev/null || true
     done
+    [ -n "${keep_work:-}" ] && cp -r "$work" "$keep_work"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -92,14 +93,15 @@ levels() {
         /^RMS +amplitude/ {rms=$2} END {print len, max, rms}'
 }
 
-# Starts the program on the X display from folder $2; sets program_pid. Its exit status
-# lands in $work/status once it has ended.
+# Starts the program on the X display from folder $2, with the options that follow; sets
+# program_pid. Its exit status lands in $work/status once it has ended.
 start_program() {
     local program=$1 folder=$2
+    shift 2
     rm -f "$work/status" "$work/pid"
     (
         cd "$folder"
-        QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+        QT_QPA_PLATFORM=xcb "$program" "$@" >"$work/program.log" 2>&1 &
         echo $! >"$work/pid"
         status=0
         wait $! || status=$?

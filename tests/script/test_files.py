@@ -32,6 +32,18 @@ def file_messages(path):
     return result
 
 
+def open_notes(messages):
+    """{(channel, key): count} of note-ons that no later note-off pairs with."""
+    counts = {}
+    for _, m in messages:
+        kind, key = m[0] & 0xF0, (m[0] & 0x0F, m[1])
+        if kind == 0x90 and m[2] > 0:
+            counts[key] = counts.get(key, 0) + 1
+        elif kind in (0x80, 0x90) and counts.get(key):
+            counts[key] -= 1
+    return {key: n for key, n in counts.items() if n}
+
+
 def as_bytes(word):
     status = word & 0xFF
     length = 2 if status & 0xF0 in (0xC0, 0xD0) else 3
@@ -54,9 +66,37 @@ class Files(unittest.TestCase):
         left_out = [w for _, w in sent if not expressible(w)]
         self.assertTrue(left_out, "the scenario should send notes above 127")
         expected = [(t, as_bytes(w)) for t, w in sent if expressible(w)]
-        self.assertEqual(file_messages(self.run_.path("out.mid")), expected)
+        in_file = file_messages(self.run_.path("out.mid"))
+        self.assertEqual(in_file[: len(expected)], expected)
         notes = [m for _, m in expected if m[0] & 0xF0 == 0x90]
         self.assertGreater(len(notes), 20)
+        # Then only the note-offs that close what the run left sounding, at its end.
+        closing = in_file[len(expected):]
+        self.assertTrue(all(t == 400 * 50 and m[0] & 0xF0 == 0x80 for t, m in closing), closing)
+
+    def test_every_note_in_the_midi_file_is_closed(self):
+        cases = {
+            # Poly chords struck again and again, then the Silence sweep: the sweep sends one
+            # note-off per key, fewer than the note-ons of keys struck twice.
+            "poly chords and silence": SCRIPT,
+            # Poly single notes left sounding when the run ends.
+            "poly notes still sounding": "click Command1\nticks 300\n",
+            # Solo releases each note before the next; the last one sounds on at the end.
+            "solo": "click Command3 0\nclick Command3 1\nclick Command3 2\nclick Command1\n"
+                    "ticks 300\n",
+        }
+        for label, script in cases.items():
+            with self.subTest(label):
+                scratch = driver.Scratch()
+                try:
+                    run = scratch.run(script, "--mid", "notes.mid")
+                    self.assertEqual(run.status, 0, run.stderr)
+                    self.assertEqual(open_notes(file_messages(run.path("notes.mid"))), {})
+                    self.assertTrue(open_notes([(t, as_bytes(w)) for t, w in run.midi()
+                                                if expressible(w)]),
+                                    "the run should leave notes sounding")
+                finally:
+                    scratch.close()
 
     def test_wav_is_silent_before_the_first_note_and_sounds_after_it(self):
         with wave.open(self.run_.path("out.wav")) as wav:

@@ -11,6 +11,9 @@
 namespace zumbrel::testing {
 
 constexpr double renderRate = 44100.0;
+// The small General MIDI SoundFont that the setup installs: renders in tests sound the same
+// whichever SoundFont the machine's defaults would pick, and load in a moment.
+constexpr const char* testSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 struct StereoBuffer {
     std::vector<float> left;

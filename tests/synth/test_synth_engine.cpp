@@ -41,7 +41,7 @@ protected:
         if (!std::filesystem::exists(installedSoundFont)) {
             GTEST_SKIP() << "no General MIDI SoundFont at " << installedSoundFont;
         }
-        ASSERT_TRUE(engine.loadSoundFont());
+        ASSERT_TRUE(engine.loadSoundFont(testing::testSoundFont));
     }
 
     void playAll(const std::vector<std::uint32_t>& words) {
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SynthEngineTest, ProgramChangeChangesTheSound) {
     SynthEngine other(testing::renderRate);
-    ASSERT_TRUE(other.loadSoundFont());
+    ASSERT_TRUE(other.loadSoundFont(testing::testSoundFont));
     engine.play(noteOn(60, 1));
     other.play(program(drawbarOrgan, 1));
     other.play(noteOn(60, 1));
@@ -179,7 +179,7 @@ class StrayWordTest : public SynthEngineTest,
 // note instead.
 TEST_P(StrayWordTest, OnlyValidWordsChangeTheRender) {
     SynthEngine reference(testing::renderRate);
-    ASSERT_TRUE(reference.loadSoundFont());
+    ASSERT_TRUE(reference.loadSoundFont(testing::testSoundFont));
     for (SynthEngine* each : {&engine, &reference}) {
         each->play(noteOn(60, 1));
     }
@@ -211,6 +211,57 @@ TEST(SynthEngineWithoutSoundFont, StaysSilent) {
     engine.play(noteOn(60, 1));
     EXPECT_FALSE(engine.soundFontLoaded());
     EXPECT_LT(rms(renderSeconds(engine, 0.3)), silenceFloor);
+}
+
+} // namespace
+} // namespace zumbrel
+
+namespace zumbrel {
+namespace {
+
+using testing::audibleFloor;
+using testing::renderSeconds;
+using testing::rms;
+
+TEST(SoundFontChoice, DefaultsComeInOrderAfterFluidSynthsOwnSetting) {
+    const std::vector<std::string> fromSetting = defaultSoundFonts("/opt/sounds/mine.sf2");
+    ASSERT_GE(fromSetting.size(), 3u);
+    EXPECT_EQ(fromSetting[0], "/opt/sounds/mine.sf2");
+    EXPECT_EQ(fromSetting[1], "/usr/share/sounds/sf2/default-GM.sf2");
+    EXPECT_EQ(fromSetting[2], "/usr/share/sounds/sf3/default-GM.sf3");
+    for (std::size_t i = 3; i < fromSetting.size(); ++i) {
+        EXPECT_EQ(std::filesystem::path(fromSetting[i]).extension(), ".sf3") << fromSetting[i];
+    }
+    EXPECT_EQ(defaultSoundFonts("").front(), "/usr/share/sounds/sf2/default-GM.sf2");
+}
+
+TEST(SoundFontChoice, AGivenSoundFontIsTheOnlyOneTried) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::filesystem::path text = folder / "zumbrel-not-a-soundfont.sf2";
+    {
+        std::FILE* file = std::fopen(text.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("not a SoundFont\n", file);
+        std::fclose(file);
+    }
+    for (const std::string& path : {text.string(), (folder / "zumbrel-missing.sf2").string()}) {
+        SynthEngine engine;
+        EXPECT_FALSE(engine.loadSoundFont(path)) << path;
+        EXPECT_FALSE(engine.soundFontLoaded()) << path;
+        EXPECT_NE(soundFontProblem(path).find("'" + path + "'"), std::string::npos) << path;
+    }
+    std::filesystem::remove(text);
+}
+
+TEST(SoundFontChoice, AnSf3SoundFontLoadsAndSounds) {
+    const std::string sf3 = "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3";
+    EXPECT_EQ(soundFontProblem(sf3), "");
+    SynthEngine engine(48000.0);
+    ASSERT_TRUE(engine.loadSoundFont(sf3));
+    EXPECT_EQ(engine.soundFontPath(), sf3);
+    engine.play(program(strings, 1));
+    engine.play(noteOn(60, 1));
+    EXPECT_GT(rms(renderSeconds(engine, 0.5)), audibleFloor);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "synth_renderer.h"
+#include "synth_rendering.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ std::int64_t nanosOfFrames(double frames) {
 class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!renderer.loadSoundFont()) {
+        if (!renderer.loadSoundFont(testing::testSoundFont)) {
             GTEST_SKIP() << "no General MIDI SoundFont installed";
         }
         renderer.setMessageTap(
@@ -82,7 +83,7 @@ TEST_P(NoteOnsetTest, StartsSoundingWithin64FramesOfItsFrame) {
         onsetAfter(renderer, frame, renderFrames(static_cast<int>(frame) + 4096));
 
     SynthRenderer onBlock{RenderTiming{rate, latency, 256}};
-    ASSERT_TRUE(onBlock.loadSoundFont());
+    ASSERT_TRUE(onBlock.loadSoundFont(testing::testSoundFont));
     std::vector<float> left(4096), right(4096);
     onBlock.post({clockStart + nanosOfFrames(1024 - latency), pianoNote});
     for (int done = 0; done < 4096; done += block) {
@@ -171,7 +172,7 @@ TEST_F(RendererTest, LeavesASinglePianoNoteUnchanged) {
     const std::vector<float> output = renderFrames(48000);
 
     SynthEngine engine(rate);
-    ASSERT_TRUE(engine.loadSoundFont());
+    ASSERT_TRUE(engine.loadSoundFont(testing::testSoundFont));
     std::vector<float> left(48000), right(48000);
     engine.render(left.data(), right.data(), onBlock);
     engine.play(loudestNote);

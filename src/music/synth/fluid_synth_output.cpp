@@ -41,8 +41,9 @@ template <typename Condition> void waitUntil(Condition done, std::chrono::millis
 } // namespace
 
 struct FluidSynthOutput::Impl {
-    Impl()
-        : renderer(RenderTiming{sampleRate, heardLatencyFrames - limiterDelayFrames, periodFrames}),
+    explicit Impl(std::string soundFontFile)
+        : soundFont(std::move(soundFontFile)),
+          renderer(RenderTiming{sampleRate, heardLatencyFrames - limiterDelayFrames, periodFrames}),
           stream(PulseStream::Format{sampleRate, periodFrames, periodCount},
                  [this](float* interleaved, int frames, std::int64_t now) {
                      renderInterleaved(interleaved, frames, now);
@@ -58,14 +59,20 @@ struct FluidSynthOutput::Impl {
     }
 
     bool prepare() {
-        if (!renderer.loadSoundFont()) {
-            std::fprintf(stderr, "%s\n", noSoundFontLine);
+        if (!renderer.loadSoundFont(soundFont)) {
+            if (soundFont.empty()) {
+                std::fprintf(stderr, "%s\n", noSoundFontLine);
+            } else {
+                std::fprintf(stderr, "cannot load the SoundFont '%s': playing silently\n",
+                             soundFont.c_str());
+            }
             ready.store(true);
             return false;
         }
         return true;
     }
 
+    std::string soundFont;
     SynthRenderer renderer;
     std::vector<float> left = std::vector<float>(periodFrames);
     std::vector<float> right = std::vector<float>(periodFrames);
@@ -76,7 +83,8 @@ struct FluidSynthOutput::Impl {
     std::atomic<bool> ready{false};
 };
 
-FluidSynthOutput::FluidSynthOutput() : impl_(std::make_unique<Impl>()) {}
+FluidSynthOutput::FluidSynthOutput(std::string soundFont)
+    : impl_(std::make_unique<Impl>(std::move(soundFont))) {}
 
 FluidSynthOutput::~FluidSynthOutput() {
     // The render thread uses the renderer, so it ends first.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace zumbrel {
 
@@ -33,7 +34,8 @@ public:
         std::uint64_t relocks = 0;
     };
 
-    FluidSynthOutput();
+    // Plays with the given SoundFont, or with the first default that loads when it is empty.
+    explicit FluidSynthOutput(std::string soundFont = {});
     ~FluidSynthOutput() override;
     FluidSynthOutput(const FluidSynthOutput&) = delete;
     FluidSynthOutput& operator=(const FluidSynthOutput&) = delete;

@@ -3,6 +3,7 @@
 #include "fluid_log.h"
 #include "music/midi_backend.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include <fluidsynth.h>
@@ -24,11 +25,20 @@ namespace {
 // chords that would still clip.
 constexpr double outputGain = 1.9;
 constexpr int polyphony = 256;
-constexpr const char* debianSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+// Larger SoundFonts load each instrument's samples when a channel first selects it, so that
+// memory stays near that of the small default; smaller ones are read whole at once, so the
+// audio thread never waits for the disk.
+constexpr std::uintmax_t dynamicLoadingFrom = 32 * 1024 * 1024;
 
 bool isReadableFile(const std::string& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+std::uintmax_t fileSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
 }
 
 std::string configuredSoundFont(fluid_settings_t* settings) {
@@ -64,20 +74,36 @@ SynthEngine::~SynthEngine() {
     }
 }
 
-bool SynthEngine::loadSoundFont() {
+bool SynthEngine::loadSoundFont(const std::string& requested) {
     if (impl_->synth == nullptr) {
         return false;
     }
     if (soundFontLoaded()) {
         return true;
     }
-    std::string path = configuredSoundFont(impl_->settings);
-    if (!isReadableFile(path)) {
-        path = debianSoundFont;
+    if (!requested.empty()) {
+        return loadFile(requested);
     }
+    for (const std::string& path : defaultSoundFonts(configuredSoundFont(impl_->settings))) {
+        if (!isReadableFile(path)) {
+            continue;
+        }
+        const QuietFluidErrors quiet; // the one line below says it all
+        if (loadFile(path)) {
+            return true;
+        }
+        std::fprintf(stderr, "the default SoundFont '%s' cannot be loaded: trying the next\n",
+                     path.c_str());
+    }
+    return false;
+}
+
+bool SynthEngine::loadFile(const std::string& path) {
     if (!isReadableFile(path)) {
         return false;
     }
+    fluid_settings_setint(impl_->settings, "synth.dynamic-sample-loading",
+                          fileSize(path) >= dynamicLoadingFrom ? 1 : 0);
     const int id = fluid_synth_sfload(impl_->synth, path.c_str(), 1);
     if (id == FLUID_FAILED) {
         return false;
@@ -139,6 +165,43 @@ void SynthEngine::render(float* left, float* right, int frames) {
 
 double SynthEngine::sampleRate() const {
     return impl_->sampleRate;
+}
+
+std::vector<std::string> defaultSoundFonts(const std::string& configured) {
+    std::vector<std::string> candidates;
+    if (!configured.empty()) {
+        candidates.push_back(configured);
+    }
+    for (const char* path :
+         {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
+          "/usr/share/sounds/sf3/MuseScore_General.sf3",
+          "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3"}) {
+        candidates.emplace_back(path);
+    }
+    return candidates;
+}
+
+std::string soundFontProblem(const std::string& file) {
+    // The caller reports a failure in its own words.
+    installFluidLogging();
+    const QuietFluidErrors quiet;
+    if (!isReadableFile(file)) {
+        return "cannot read the SoundFont '" + file + "'";
+    }
+    if (fluid_is_soundfont(file.c_str()) == 0) {
+        return "'" + file + "' is not a SoundFont (SF2 or SF3)";
+    }
+    // A throwaway synthesiser reads the file's structure; the samples stay on disk.
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_synth_t* probe = new_fluid_synth(settings);
+    const bool loads =
+        probe != nullptr && fluid_synth_sfload(probe, file.c_str(), 0) != FLUID_FAILED;
+    if (probe != nullptr) {
+        delete_fluid_synth(probe);
+    }
+    delete_fluid_settings(settings);
+    return loads ? std::string() : "cannot load the SoundFont '" + file + "'";
 }
 
 } // namespace zumbrel

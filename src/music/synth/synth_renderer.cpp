@@ -18,8 +18,8 @@ SynthRenderer::SynthRenderer(RenderTiming timing)
     : timing_(timing), engine_(timing.sampleRate),
       limiter_(timing.sampleRate, limiterCeiling, lookaheadSeconds, releaseSeconds) {}
 
-bool SynthRenderer::loadSoundFont() {
-    return engine_.loadSoundFont();
+bool SynthRenderer::loadSoundFont(const std::string& requested) {
+    return engine_.loadSoundFont(requested);
 }
 
 bool SynthRenderer::soundFontLoaded() const {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,8 @@ public:
 
     // Either side, before rendering starts (the SoundFont takes a while: load it on the
     // rendering thread, not on the event loop).
-    bool loadSoundFont();
+    // An empty name loads the first default that loads.
+    bool loadSoundFont(const std::string& requested = {});
     bool soundFontLoaded() const;
     void setMessageTap(MessageTap tap) { tap_ = std::move(tap); }
 
@@ -69,9 +71,12 @@ public:
     std::uint64_t droppedMessages() const { return droppedMessages_.load(); }
     std::uint64_t relocks() const { return relocks_.load(); }
 
+    // Rendering side: the frame a message due at `dueNanos` lands on, for an output that places
+    // other messages (MIDI clock) on the same time line.
+    std::int64_t frameOf(std::int64_t dueNanos) const;
+
 private:
     void lockTo(std::int64_t blockNanos);
-    std::int64_t frameOf(std::int64_t dueNanos) const;
     void renderPiece(float* left, float* right, int frames);
 
     RenderTiming timing_;

@@ -2,9 +2,11 @@
 // a script of clicks, mouse presses and waits, and prints what it sends and what it shows.
 
 #include "form/form.h"
+#include "music/midi_file_writer.h"
+#include "music/note_tracker.h"
+#include "music/synth/synth_engine.h"
 #include "music/tables.h"
 #include "shells/launch/command_line.h"
-#include "shells/script/midi_file_writer.h"
 #include "shells/script/script_midi_backend.h"
 #include "shells/script/script_runner.h"
 #include "shells/script/virtual_timer.h"
@@ -24,6 +26,7 @@ struct Options {
     std::string script = "-";
     std::string midiFile;
     std::string wavFile;
+    std::string soundFont;
 };
 
 class ScriptHost final : public zumbrel::FormHost {
@@ -36,14 +39,17 @@ bool writeOutputFiles(const Options& options, const zumbrel::script::ScriptMidiB
                       std::int64_t endTime) {
     using namespace zumbrel::script;
     if (!options.midiFile.empty()) {
-        if (const std::string error = writeMidiFile(midi.messages(), options.midiFile);
+        // The file ends with every note closed: Poly notes are never released by the toy.
+        if (const std::string error = zumbrel::writeMidiFile(
+                zumbrel::withNotesClosed(midi.messages(), endTime), options.midiFile);
             !error.empty()) {
             std::cerr << "--mid: " << error << '\n';
             return false;
         }
     }
     if (!options.wavFile.empty()) {
-        if (const std::string error = renderWav(midi.messages(), endTime, options.wavFile);
+        if (const std::string error =
+                renderWav(midi.messages(), endTime, options.wavFile, options.soundFont);
             !error.empty()) {
             std::cerr << "--wav: " << error << '\n';
             return false;
@@ -55,6 +61,13 @@ bool writeOutputFiles(const Options& options, const zumbrel::script::ScriptMidiB
 int runProgram(const Options& options) {
     using namespace zumbrel;
     using namespace zumbrel::script;
+
+    if (!options.soundFont.empty()) {
+        if (const std::string problem = soundFontProblem(options.soundFont); !problem.empty()) {
+            std::cerr << "--soundfont: " << problem << '\n';
+            return exitRunError;
+        }
+    }
 
     std::ifstream scriptFile;
     if (options.script != "-") {
@@ -108,6 +121,9 @@ int main(int argc, char** argv) {
     app.add_option("--mid", options.midiFile, "write the MIDI messages as a Standard MIDI File");
     app.add_option("--wav", options.wavFile,
                    "render the performance through the built-in synthesiser to a WAV file");
+    app.add_option("--soundfont", options.soundFont,
+                   "render the WAV file with this SoundFont (SF2 or SF3) instead of the default")
+        ->type_name("FILE");
     if (const std::optional<int> status =
             zumbrel::parseCommandLine(app, argc, argv, std::cout, std::cerr)) {
         return *status;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "music/midi_backend.h"
+#include "music/timed_message.h"
 #include "shells/script/virtual_timer.h"
 
 #include <cstdint>
@@ -9,10 +10,8 @@
 
 namespace zumbrel::script {
 
-struct TimedMessage {
-    std::int64_t time = 0; // virtual milliseconds
-    std::uint32_t word = 0;
-};
+// Stamped with virtual milliseconds.
+using zumbrel::TimedMessage;
 
 // The driver's MIDI output: prints every message as "midi T HHHHHHHH" at the virtual time of
 // the handler that sent it and, when asked, keeps them for the files written after the run.

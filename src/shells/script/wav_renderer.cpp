@@ -73,11 +73,12 @@ private:
 } // namespace
 
 std::string renderWav(const std::vector<TimedMessage>& messages, std::int64_t endTime,
-                      const std::string& file) {
+                      const std::string& file, const std::string& soundFont) {
     // Messages are posted ahead of their frames, so none needs any latency to arrive in time.
     SynthRenderer renderer(RenderTiming{renderSampleRate, 0, blockFrames});
-    if (!renderer.loadSoundFont()) {
-        return "no General MIDI SoundFont could be loaded";
+    if (!renderer.loadSoundFont(soundFont)) {
+        return soundFont.empty() ? "no General MIDI SoundFont could be loaded"
+                                 : "cannot load the SoundFont '" + soundFont + "'";
     }
 
     SF_INFO info{};

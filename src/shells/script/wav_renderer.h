@@ -16,8 +16,9 @@ inline constexpr std::int64_t renderTailMilliseconds = 2000;
 
 // Renders the messages through the same renderer as the live output (synthesiser and limiter),
 // offline, into a 16-bit stereo WAV file that lasts until `endTime` (virtual milliseconds)
-// plus the tail. Returns an error text, empty on success.
+// plus the tail, with the given SoundFont or the default one when the name is empty.
+// Returns an error text, empty on success.
 std::string renderWav(const std::vector<TimedMessage>& messages, std::int64_t endTime,
-                      const std::string& file);
+                      const std::string& file, const std::string& soundFont = {});
 
 } // namespace zumbrel::script

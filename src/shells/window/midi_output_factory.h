@@ -1,13 +1,16 @@
 #pragma once
 
 #include "music/midi_backend.h"
+#include "shells/window/sound_options.h"
 
 #include <memory>
+#include <string>
 
 namespace zumbrel {
 
-// The MIDI output the program plays through: the built-in synthesiser.
-std::unique_ptr<MidiBackend> makeMidiOutput();
+// The MIDI output the program plays through, as the options ask: JACK (only a server that
+// runs already), else the built-in synthesiser through PulseAudio, else nothing.
+std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options);
 
 // Runs after the window has gone and before the process ends, so that the output can still
 // play what it was last sent (the closing note-off sweep).

@@ -230,8 +230,10 @@ void ZumbrelWindow::placeControl(QWidget* widget, const ControlLayout& control, 
 
 void ZumbrelWindow::tick() {
     // The tick's notes are due at its nominal time, whatever the timer's own lateness.
-    midiBackend_.setDueTime(tickSchedule_.next(std::chrono::steady_clock::now(),
-                                               std::chrono::milliseconds(tickTimer_.interval())));
+    const std::chrono::milliseconds interval(tickTimer_.interval());
+    const auto due = tickSchedule_.next(std::chrono::steady_clock::now(), interval);
+    midiBackend_.tickDue(due, interval);
+    midiBackend_.setDueTime(due);
     form_.tick();
     midiBackend_.setDueTime(std::nullopt);
     showFormState();
@@ -297,13 +299,22 @@ void ZumbrelWindow::runTimerAsForm() {
     const TimerState& timer = form_.timer();
     if (!timer.enabled || timer.interval <= 0 || form_.ended()) {
         tickTimer_.stop();
+        reportTransport(false);
         return;
     }
+    reportTransport(true);
     // A periodic timer never queues ticks up: a late tick is simply late. A new interval
     // counts from now.
     if (!tickTimer_.isActive() || tickTimer_.interval() != timer.interval) {
         tickTimer_.start(timer.interval);
         tickSchedule_.restart();
+    }
+}
+
+void ZumbrelWindow::reportTransport(bool running) {
+    if (running != transportRunning_) {
+        transportRunning_ = running;
+        midiBackend_.transportChanged(running, std::chrono::steady_clock::now());
     }
 }
 

@@ -63,10 +63,13 @@ private:
     void showCaption(std::string_view name, int index, const std::string& caption);
     void showIntroLabel();
     void runTimerAsForm();
+    // Tells the output when the balls start or stop moving.
+    void reportTransport(bool running);
 
     MidiBackend& midiBackend_;
     ZumbrelForm form_;
     TickSchedule tickSchedule_;
+    bool transportRunning_ = false;
     QHash<QString, QWidget*> controls_;
     QButtonGroup* scaleGroup_ = nullptr;
     PlayfieldBox* playfieldBox_ = nullptr;

@@ -19,7 +19,8 @@ void mark(const char* phase) {
 }
 
 TEST(LiveOutput, PlaysFromTheFirstMessageAndFallsSilentAfterTheSweep) {
-    FluidSynthOutput output;
+    // The small SoundFont loads at once, so the first notes are heard from the start.
+    FluidSynthOutput output("/usr/share/sounds/sf2/TimGM6mb.sf2");
     MidiOut midiOut(output);
     midiOut.openMidiOut();
     ASSERT_TRUE(output.hasAudioDriver()) << "no sound server reachable";

@@ -1,12 +1,14 @@
-#include "shells/script/midi_file_writer.h"
+#include "music/midi_file_writer.h"
+
+#include "music/midi_backend.h"
+#include "music/replacing_file.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 
-namespace zumbrel::script {
+namespace zumbrel {
 
 namespace {
 
@@ -16,10 +18,9 @@ constexpr std::array<unsigned char, 6> tempoEvent{0xFF, 0x51, 0x03, 0x07, 0xA1, 
 constexpr std::array<unsigned char, 3> endOfTrack{0xFF, 0x2F, 0x00};
 // The largest delta time a variable-length quantity of four bytes can hold.
 constexpr std::int64_t largestDelta = 0x0FFFFFFF;
+constexpr const char* tooLong = "the performance is too long for a MIDI file";
 
-// The file is built in memory in one pass, appending only, so its cost grows linearly with
-// the number of messages. (The MIDI library at hand deletes its events one by one, each
-// deletion searching the whole track, which made long sessions take hours.)
+// Built in memory in one appending pass, so the cost grows linearly with the messages.
 class TrackBytes {
 public:
     void appendDelta(std::uint32_t delta) {
@@ -65,34 +66,29 @@ std::string headerChunk() {
 
 } // namespace
 
-std::string writeMidiFile(const std::vector<TimedMessage>& messages, const std::string& file) {
-    // Messages arrive in time order; a stable sort keeps equal times in sending order otherwise.
-    std::vector<TimedMessage> ordered;
-    const std::vector<TimedMessage>* inOrder = &messages;
-    const auto byTime = [](const TimedMessage& a, const TimedMessage& b) {
-        return a.time < b.time;
-    };
-    if (!std::is_sorted(messages.begin(), messages.end(), byTime)) {
-        ordered = messages;
-        std::stable_sort(ordered.begin(), ordered.end(), byTime);
-        inOrder = &ordered;
-    }
+std::string encodeMidiFile(const std::vector<TimedMessage>& messages, std::string& error) {
+    // Live messages are stamped with their due times, which a click between two ticks can put
+    // slightly out of order; a stable sort keeps the sending order of equal times.
+    std::vector<TimedMessage> ordered = messages;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TimedMessage& a, const TimedMessage& b) { return a.time < b.time; });
 
     TrackBytes track;
     track.appendDelta(0);
     track.append(tempoEvent);
     std::int64_t previousTime = 0;
-    for (const TimedMessage& timed : *inOrder) {
+    for (const TimedMessage& timed : ordered) {
         const ChannelMessage message = decodeShortMessage(timed.word);
         if (!message.valid) {
             continue;
         }
-        if (timed.time > std::numeric_limits<int>::max() || timed.time < 0 ||
-            timed.time - previousTime > largestDelta) {
-            return "the performance is too long for a MIDI file";
+        const std::int64_t time = std::max<std::int64_t>(timed.time, 0);
+        if (time > std::numeric_limits<int>::max() || time - previousTime > largestDelta) {
+            error = tooLong;
+            return {};
         }
-        track.appendDelta(static_cast<std::uint32_t>(timed.time - previousTime));
-        previousTime = timed.time;
+        track.appendDelta(static_cast<std::uint32_t>(time - previousTime));
+        previousTime = time;
         if (message.dataBytes == 2) {
             track.append({message.status, message.data1, message.data2});
         } else {
@@ -102,20 +98,24 @@ std::string writeMidiFile(const std::vector<TimedMessage>& messages, const std::
     track.appendDelta(0);
     track.append(endOfTrack);
 
-    std::string contents = headerChunk() + "MTrk";
     if (track.bytes().size() > std::numeric_limits<std::uint32_t>::max()) {
-        return "the performance is too long for a MIDI file";
+        error = tooLong;
+        return {};
     }
+    std::string contents = headerChunk() + "MTrk";
     appendBigEndian(contents, static_cast<std::uint32_t>(track.bytes().size()), 4);
     contents += track.bytes();
-
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    out.close();
-    if (!out) {
-        return "cannot write '" + file + "'";
-    }
-    return {};
+    return contents;
 }
 
-} // namespace zumbrel::script
+std::string writeMidiFile(const std::vector<TimedMessage>& messages, const std::string& file) {
+    std::string error;
+    const std::string contents = encodeMidiFile(messages, error);
+    if (!error.empty()) {
+        return error;
+    }
+    ReplacingFile out(file);
+    return out.commit(contents);
+}
+
+} // namespace zumbrel

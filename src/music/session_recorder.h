@@ -1,0 +1,42 @@
+#pragma once
+
+#include "music/midi_backend.h"
+#include "music/timed_message.h"
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace zumbrel {
+
+// Passes every message on to the output that plays it and keeps a copy stamped with its time
+// from the session's start, in milliseconds: the due time when the sender gave one (the
+// nominal time of the tick that sends it), otherwise the moment it was sent.
+class SessionRecorder final : public MidiBackend {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+
+    SessionRecorder(MidiBackend& output, Now now = Clock::now);
+
+    void openDefaultOutput() override;
+    void sendShortMessage(std::uint32_t message) override;
+    void setDueTime(std::optional<DueTime> due) override;
+    void drain() override;
+    void transportChanged(bool running, DueTime at) override;
+    void tickDue(DueTime due, std::chrono::nanoseconds interval) override;
+
+    // What was sent so far, with a note-off now for every note still sounding.
+    std::vector<TimedMessage> closedRecording() const;
+
+private:
+    std::int64_t millisecondsAt(Clock::time_point time) const;
+
+    MidiBackend& output_;
+    Now now_;
+    Clock::time_point start_;
+    std::optional<DueTime> due_;
+    std::vector<TimedMessage> messages_;
+};
+
+} // namespace zumbrel

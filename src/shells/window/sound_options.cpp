@@ -1,0 +1,34 @@
+#include "shells/window/sound_options.h"
+
+namespace zumbrel {
+
+void addSoundFontOption(CLI::App& app, std::string& soundFont) {
+    app.add_option("--soundfont", soundFont,
+                   "play with this SoundFont (SF2 or SF3) instead of the General MIDI default")
+        ->type_name("FILE");
+}
+
+void addSoundOptions(CLI::App& app, SoundOptions& options) {
+    app.add_option("--record", options.recordFile,
+                   "write every message of the session to this Standard MIDI File when it ends")
+        ->type_name("FILE.mid");
+    addSoundFontOption(app, options.soundFont);
+    app.add_option("--audio", options.audio,
+                   "where the sound goes: jack (a JACK server that runs already), pulse, none, or "
+                   "auto (JACK when a server runs, else PulseAudio)")
+        ->type_name("auto|pulse|jack|none")
+        ->check(CLI::IsMember({"auto", "pulse", "jack", "none"}));
+    app.add_flag_callback(
+        "--no-autoconnect", [&options] { options.autoconnect = false; },
+        "JACK: leave the audio ports unconnected");
+    app.add_option("--midi-connect", options.midiConnect,
+                   "JACK: connect the MIDI output port midi_out to this JACK port")
+        ->type_name("PORT");
+    app.add_flag_callback(
+        "--no-synth", [&options] { options.synth = false; },
+        "mute the built-in synthesiser (no SoundFont is loaded): only midi_out plays");
+    app.add_flag("--clock", options.clock,
+                 "JACK: send MIDI clock, Start and Stop on midi_out at the toy's tempo");
+}
+
+} // namespace zumbrel

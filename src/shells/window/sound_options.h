@@ -1,0 +1,25 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace zumbrel {
+
+// The window program's options for where its sound goes and what it keeps of it.
+struct SoundOptions {
+    std::string recordFile;     // empty: no recording
+    std::string soundFont;      // empty: the first default that loads
+    std::string audio = "auto"; // auto, pulse, jack or none
+    bool autoconnect = true;
+    std::string midiConnect;
+    bool synth = true;
+    bool clock = false;
+};
+
+void addSoundOptions(CLI::App& app, SoundOptions& options);
+
+// The SoundFont option alone, which the script driver shares.
+void addSoundFontOption(CLI::App& app, std::string& soundFont);
+
+} // namespace zumbrel

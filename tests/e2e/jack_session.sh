@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The program as a JACK client, against a private JACK server with the dummy back end and a
+# probe client of the project's own: the MIDI port carries the recording's words at their
+# times, MIDI clock runs between Start and Stop, the audio ports sound (or, with --no-synth,
+# stay silent); when the server goes away the program runs on and says so once.
+# usage: jack_session.sh <zumbrel program> <data folder> <jack_probe program>
+set -euo pipefail
+source "$(dirname "$0")/private_session.sh"
+read_program_arguments "$@"
+probe_program=$(realpath "$3")
+checker="$(dirname "$0")/jack_check.py" # run by Debian's Python, which has python3-mido
+start_button=(408 156)
+bye_button=(428 320)
+
+# A server of our own name: a JACK server the user runs is never touched.
+export JACK_DEFAULT_SERVER="zumbrel-test-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+start_jack() {
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
+        >"$work/jackd.log" 2>&1 &
+    jack_pid=$!
+    track "$jack_pid"
+    wait_for 15 jack_lsp || fail "the JACK dummy server did not come up"
+}
+
+start_probe() {
+    "$probe_program" zumbrel_probe >"$work/probe.out" 2>"$work/probe.log" &
+    probe_pid=$!
+    track "$probe_pid"
+    wait_for 10 grep -q ready "$work/probe.out" || fail "the probe did not start"
+}
+
+connected() { jack_lsp -c "$1" | grep -q "$2"; }
+connect_port() { connected "$1" "$2" || jack_connect "$1" "$2"; }
+
+# One session: Start, three seconds of play, Stop, Bye bye; options follow.
+play_session() {
+    start_program "$program" "$data_dir" --audio jack --clock --record "$work/take.mid" \
+        --midi-connect zumbrel_probe:midi_in "$@"
+    find_window
+    wait_for 10 jack_lsp zumbrel:out_left || fail "no port zumbrel:out_left"
+    # Retried: a connection request made while the program connects its own ports can fail.
+    wait_for 5 connect_port zumbrel:out_left zumbrel_probe:in_left || fail "cannot connect out_left"
+    wait_for 5 connect_port zumbrel:out_right zumbrel_probe:in_right ||
+        fail "cannot connect out_right"
+    sleep 1 # the SoundFont loads
+    click "${start_button[@]}"
+    sleep 3
+    click "${start_button[@]}"
+    sleep 0.5
+    click "${bye_button[@]}"
+    wait_for_exit 5000 || fail "the program still runs after Bye bye"
+    [ "$exit_status" -eq 0 ] || fail "status $exit_status"
+    kill -TERM "$probe_pid"
+    wait_for_process "$probe_pid" 5 || fail "the probe did not end"
+}
+
+start_display
+start_jack
+
+# --- the synthesiser and the MIDI port ------------------------------------------------------
+start_probe
+start_program "$program" "$data_dir" --audio jack
+find_window
+wait_for 10 jack_lsp zumbrel:midi_out || fail "no port zumbrel:midi_out"
+wait_for 10 connected zumbrel:out_left system:playback_1 ||
+    fail "out_left is not connected to the system playback"
+wait_for 10 connected zumbrel:out_right system:playback_2 ||
+    fail "out_right is not connected to the system playback"
+click "${bye_button[@]}"
+wait_for_exit 5000 || fail "the program still runs after Bye bye"
+kill -TERM "$probe_pid"
+wait_for_process "$probe_pid" 5 || fail "the probe did not end"
+
+start_probe
+play_session
+/usr/bin/python3 "$checker" "$work/probe.out" "$work/take.mid" synth || fail "with the synthesiser"
+
+# --- --no-synth: only the MIDI port plays; --no-autoconnect leaves the audio ports alone -----
+start_probe
+play_session --no-synth --no-autoconnect
+/usr/bin/python3 "$checker" "$work/probe.out" "$work/take.mid" no-synth || fail "with --no-synth"
+
+# --- the server goes away --------------------------------------------------------------------
+start_program "$program" "$data_dir" --audio jack
+find_window
+click "${start_button[@]}"
+kill -TERM "$jack_pid"
+wait_for_process "$jack_pid" 10 || fail "the JACK server did not end"
+sleep 1
+[ -s "$work/status" ] && fail "the program ended with the JACK server"
+[ "$(grep -c "JACK server has gone" "$work/program.log")" -eq 1 ] ||
+    fail "the program did not say once that the server went away"
+click "${bye_button[@]}"
+wait_for_exit 5000 || fail "the program still runs after Bye bye"
+[ "$exit_status" -eq 0 ] || fail "status $exit_status after the server went away"
+echo "$name: passed"

@@ -1,0 +1,132 @@
+// jack_probe: a JACK client that records what reaches it, for the end-to-end checks of the
+// program's JACK ports. It registers midi_in, in_left and in_right, runs until SIGTERM or
+// SIGINT and then prints one line per MIDI event, "midi USEC HEXBYTES" (USEC being the
+// event's time on the monotonic clock in microseconds), one line per period that carried
+// sound, "audio USEC PEAK", and the period, "period FRAMES RATE".
+//
+// usage: jack_probe CLIENT_NAME
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct MidiEvent {
+    jack_time_t usec = 0;
+    std::size_t size = 0;
+    std::array<unsigned char, 3> bytes{};
+};
+
+struct AudioPeriod {
+    jack_time_t usec = 0;
+    float peak = 0.0f;
+};
+
+constexpr std::size_t maxEvents = 1 << 18;
+constexpr float soundFloor = 1e-4f;
+
+jack_client_t* client = nullptr;
+jack_port_t* midiIn = nullptr;
+std::array<jack_port_t*, 2> audioIn{};
+std::vector<MidiEvent> events(maxEvents);
+std::vector<AudioPeriod> periods(maxEvents);
+std::atomic<std::size_t> eventCount{0};
+std::atomic<std::size_t> periodCount{0};
+volatile std::sig_atomic_t stopping = 0;
+
+int process(jack_nframes_t frames, void*) {
+    const jack_nframes_t first = jack_last_frame_time(client);
+    void* midi = jack_port_get_buffer(midiIn, frames);
+    const jack_nframes_t count = jack_midi_get_event_count(midi);
+    std::size_t n = eventCount.load(std::memory_order_relaxed);
+    for (jack_nframes_t i = 0; i < count && n < maxEvents; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, midi, i) != 0) {
+            continue;
+        }
+        MidiEvent& out = events[n++];
+        out.usec = jack_frames_to_time(client, first + event.time);
+        out.size = std::min<std::size_t>(event.size, 3);
+        std::copy_n(event.buffer, out.size, out.bytes.begin());
+    }
+    eventCount.store(n, std::memory_order_release);
+
+    float peak = 0.0f;
+    for (jack_port_t* port : audioIn) {
+        const auto* samples = static_cast<const float*>(jack_port_get_buffer(port, frames));
+        for (jack_nframes_t i = 0; i < frames; ++i) {
+            peak = std::max(peak, std::fabs(samples[i]));
+        }
+    }
+    const std::size_t p = periodCount.load(std::memory_order_relaxed);
+    if (peak > soundFloor && p < maxEvents) {
+        periods[p] = {jack_frames_to_time(client, first), peak};
+        periodCount.store(p + 1, std::memory_order_release);
+    }
+    return 0;
+}
+
+void stop(int) {
+    stopping = 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: jack_probe CLIENT_NAME\n");
+        return 2;
+    }
+    jack_status_t status{};
+    client = jack_client_open(argv[1], JackNoStartServer, &status);
+    if (client == nullptr) {
+        std::fprintf(stderr, "jack_probe: no JACK server\n");
+        return 1;
+    }
+    midiIn = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    audioIn[0] = jack_port_register(client, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    audioIn[1] =
+        jack_port_register(client, "in_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client, process, nullptr);
+    std::signal(SIGTERM, stop);
+    std::signal(SIGINT, stop);
+    if (jack_activate(client) != 0) {
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (stopping == 0) {
+        ::usleep(10000);
+    }
+    jack_deactivate(client);
+    std::printf("period %u %u\n", jack_get_buffer_size(client), jack_get_sample_rate(client));
+    // JACK's clock against the steady clock, to compare its times with the program's.
+    const auto steady = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    std::printf("clock %lld %llu\n", static_cast<long long>(steady.count()),
+                static_cast<unsigned long long>(jack_get_time()));
+    for (std::size_t i = 0; i < eventCount.load(); ++i) {
+        const MidiEvent& event = events[i];
+        std::printf("midi %llu ", static_cast<unsigned long long>(event.usec));
+        for (std::size_t b = 0; b < event.size; ++b) {
+            std::printf("%02X", event.bytes[b]);
+        }
+        std::printf("\n");
+    }
+    for (std::size_t i = 0; i < periodCount.load(); ++i) {
+        std::printf("audio %llu %.5f\n", static_cast<unsigned long long>(periods[i].usec),
+                    static_cast<double>(periods[i].peak));
+    }
+    jack_client_close(client);
+    return 0;
+}
