@@ -148,6 +148,17 @@ private slots:
         QVERIFY(!s.rasterIsBlack());
     }
 
+    // Quick presses arrive as double clicks; each still counts as a press of its own.
+    void quickSecondPressStepsTheNextPage() {
+        ShownWindow& s = *shown_;
+        auto* label = s.control<QLabel>("Label2");
+        const QPoint onLabel = label->rect().center();
+        s.clickAt(label, onLabel);
+        QTest::mouseDClick(label, Qt::LeftButton, Qt::NoModifier, onLabel);
+        QCOMPARE(s.window.form().introClicks(), std::int16_t{2});
+        QCOMPARE(label->text(), QStringLiteral("\n\nZumbrel!"));
+    }
+
     void playfieldMarginDrawsWhileTheIntroShows() {
         ShownWindow& s = *shown_;
         const Playfield& playfield = s.window.form().playfield();

@@ -45,7 +45,10 @@ PressReporter::PressReporter(QFrame* widget) : QObject(widget), widget_(widget) 
 }
 
 bool PressReporter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != widget_ || event->type() != QEvent::MouseButtonPress) {
+    // A second press soon after the first arrives as a double click: it is a press all the same.
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (watched != widget_ || !press) {
         return false;
     }
     const auto* mouse = static_cast<QMouseEvent*>(event);
