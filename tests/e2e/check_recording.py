@@ -5,9 +5,13 @@ SECONDS bounds the session's length; WORDS, when given, is a file of the hexadec
 that another output received in the same session, which the recording must hold in order.
 """
 
+import os
 import sys
 
 import mido
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from midi_reading import as_bytes, channel_messages, open_notes  # noqa: E402
 
 
 def messages(path):
@@ -15,31 +19,11 @@ def messages(path):
     midi = mido.MidiFile(path)
     if midi.type != 0 or len(midi.tracks) != 1:
         sys.exit(f"{path}: format {midi.type} with {len(midi.tracks)} tracks, not format 0")
-    tempo, seconds, result = 500000, 0.0, []
-    for message in midi.tracks[0]:
-        seconds += mido.tick2second(message.time, midi.ticks_per_beat, tempo)
-        if message.type == "set_tempo":
-            tempo = message.tempo
-        elif not message.is_meta:
-            result.append((seconds * 1000, bytes(message.bytes())))
-    return result
+    return channel_messages(path)
 
 
-def open_notes(recorded):
-    counts = {}
-    for _, m in recorded:
-        kind, key = m[0] & 0xF0, (m[0] & 0x0F, m[1])
-        if kind == 0x90 and m[2] > 0:
-            counts[key] = counts.get(key, 0) + 1
-        elif kind in (0x80, 0x90) and counts.get(key):
-            counts[key] -= 1
-    return {key: n for key, n in counts.items() if n}
 
 
-def as_bytes(word):
-    status = word & 0xFF
-    length = 2 if status & 0xF0 in (0xC0, 0xD0) else 3
-    return bytes([status, (word >> 8) & 0xFF, (word >> 16) & 0xFF][:length])
 
 
 def main():

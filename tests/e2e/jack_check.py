@@ -7,10 +7,12 @@ MODE "no-synth": the same words arrive, and the audio ports stay silent.
 Prints the spread of arrival against due time.
 """
 
+import os
 import statistics
 import sys
 
-import mido
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from midi_reading import channel_messages  # noqa: E402
 
 TICK_MS = 50  # the tempo strip is left at its start value
 
@@ -29,16 +31,6 @@ def probe(path):
     return midi, audio, period, rate
 
 
-def recording(path):
-    midi = mido.MidiFile(path)
-    tempo, seconds, result = 500000, 0.0, []
-    for message in midi.tracks[0]:
-        seconds += mido.tick2second(message.time, midi.ticks_per_beat, tempo)
-        if message.type == "set_tempo":
-            tempo = message.tempo
-        elif not message.is_meta:
-            result.append((seconds * 1000, bytes(message.bytes())))
-    return result
 
 
 def fail(text):
@@ -47,7 +39,7 @@ def fail(text):
 
 def main():
     midi, audio, period, rate = probe(sys.argv[1])
-    recorded = recording(sys.argv[2])
+    recorded = channel_messages(sys.argv[2])
     mode = sys.argv[3]
     period_us = period * 1e6 / rate
 

@@ -1,12 +1,15 @@
 """The MIDI file and the WAV rendering written after a run, read back independently."""
 
 import array
+import os
+import sys
 import unittest
 import wave
 
-import mido
-
 import driver
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from midi_reading import as_bytes, channel_messages, open_notes  # noqa: E402
 
 # Chords on every voice with the offset bar at its top (+12): chords built on high roots reach
 # past note 127, which MIDI cannot express, and a program change adds a one-data-byte message.
@@ -21,33 +24,11 @@ def expressible(word):
 
 def file_messages(path):
     """(milliseconds, bytes) of every channel message in a MIDI file, read with mido."""
-    midi = mido.MidiFile(path)
-    tempo, seconds, result = 500000, 0.0, []
-    for message in mido.merge_tracks(midi.tracks):
-        seconds += mido.tick2second(message.time, midi.ticks_per_beat, tempo)
-        if message.type == "set_tempo":
-            tempo = message.tempo
-        elif not message.is_meta:
-            result.append((round(seconds * 1000), bytes(message.bytes())))
-    return result
+    return [(round(ms), data) for ms, data in channel_messages(path)]
 
 
-def open_notes(messages):
-    """{(channel, key): count} of note-ons that no later note-off pairs with."""
-    counts = {}
-    for _, m in messages:
-        kind, key = m[0] & 0xF0, (m[0] & 0x0F, m[1])
-        if kind == 0x90 and m[2] > 0:
-            counts[key] = counts.get(key, 0) + 1
-        elif kind in (0x80, 0x90) and counts.get(key):
-            counts[key] -= 1
-    return {key: n for key, n in counts.items() if n}
 
 
-def as_bytes(word):
-    status = word & 0xFF
-    length = 2 if status & 0xF0 in (0xC0, 0xD0) else 3
-    return bytes([status, (word >> 8) & 0xFF, (word >> 16) & 0xFF][:length])
 
 
 class Files(unittest.TestCase):
