@@ -3,8 +3,8 @@
 // latency from the send to the sink, dropouts, counters and CPU time. bench/live_audio.sh runs
 // it inside a private sound server.
 //
-//   live_audio_probe own|driver grid SECONDS
-//   live_audio_probe own|driver replay FILE SECONDS
+//   live_audio_probe own[:PERIODxCOUNT:LATENCY_MS]|driver grid SECONDS
+//   live_audio_probe own[:PERIODxCOUNT:LATENCY_MS]|driver replay FILE SECONDS
 //
 // "own" is the program's live output (renderer on its own stream, messages due at the tick's
 // nominal time); "driver" is the way sound used to be made, as the baseline: FluidSynth's own
@@ -230,6 +230,35 @@ void sendTick(MidiBackend& output, zumbrel::TickSchedule& schedule, Clock::durat
     output.setDueTime(std::nullopt);
 }
 
+void waitUntilSteady(const zumbrel::FluidSynthOutput& output) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    std::int64_t startFrame = output.counters().renderedFrames;
+    Clock::time_point start = Clock::now();
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const double seconds = secondsOf(Clock::now() - start);
+        const double rendered =
+            static_cast<double>(output.counters().renderedFrames - startFrame) / rate;
+        if (std::fabs(rendered - seconds) > 0.02) {
+            startFrame = output.counters().renderedFrames;
+            start = Clock::now();
+        } else if (seconds >= 1.0) {
+            return;
+        }
+    }
+}
+
+// "own" plays with the program's own timing; "own:PERIODxCOUNT:LATENCY_MS" tries another.
+zumbrel::FluidSynthOutput::LiveTiming liveTimingOf(const std::string& name) {
+    zumbrel::FluidSynthOutput::LiveTiming timing;
+    double latencyMs = 0;
+    if (std::sscanf(name.c_str(), "own:%dx%d:%lf", &timing.periodFrames, &timing.periodCount,
+                    &latencyMs) == 3) {
+        timing.heardLatencyFrames = static_cast<int>(latencyMs * rate / 1000);
+    }
+    return timing;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -244,8 +273,9 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<MidiBackend> output;
     zumbrel::FluidSynthOutput* own = nullptr;
-    if (outputName == "own") {
-        auto fluidOutput = std::make_unique<zumbrel::FluidSynthOutput>();
+    if (outputName.rfind("own", 0) == 0) {
+        auto fluidOutput =
+            std::make_unique<zumbrel::FluidSynthOutput>(std::string{}, liveTimingOf(outputName));
         own = fluidOutput.get();
         output = std::move(fluidOutput);
     } else {
@@ -259,6 +289,11 @@ int main(int argc, char** argv) {
     }
     SinkRecorder recorder;
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // A sound server may take a while to settle a new stream's latency: play on once the
+    // output has kept up with the clock for a second.
+    if (own != nullptr) {
+        waitUntilSteady(*own);
+    }
     const auto before = own != nullptr ? own->counters() : zumbrel::FluidSynthOutput::Counters{};
     const double cpuBefore = cpuSeconds();
 
@@ -282,6 +317,14 @@ int main(int argc, char** argv) {
                 std::max_element(gaps.begin(), gaps.end(), [](auto a, auto b) {
                     return a.second < b.second;
                 })->first);
+            // The window's timer ticks on when a tick plays nothing, and each tick moves the
+            // schedule on: so do the silent ticks here.
+            const long step =
+                std::chrono::duration_cast<std::chrono::milliseconds>(interval).count();
+            const long last = ticks.rbegin()->first;
+            for (long time = ticks.begin()->first; time <= last; time += step) {
+                ticks.try_emplace(time);
+            }
         }
     } else {
         const long count = static_cast<long>(seconds * 1000 / 100);
@@ -296,7 +339,7 @@ int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now() + std::chrono::milliseconds(50);
     for (const auto& [timeMs, words] : ticks) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(timeMs));
-        if (!replay && words.front() == woodBlock) {
+        if (!replay && !words.empty() && words.front() == woodBlock) {
             noteSends.push_back(Clock::now());
         }
         sendTick(*output, schedule,

@@ -127,12 +127,11 @@ void printLiveOpen() {
     }
     std::printf("live output open:       median %.1f ms of %d (%s)\n", medianOf(times), repeats,
                 driver ? "audio driver playing" : "no sound server: silent");
-    using zumbrel::FluidSynthOutput;
+    const zumbrel::FluidSynthOutput::LiveTiming timing;
     std::printf("audio buffer:           %d frames x %d periods / %d Hz = %.1f ms\n",
-                FluidSynthOutput::periodFrames, FluidSynthOutput::periodCount,
-                FluidSynthOutput::sampleRate,
-                1000.0 * FluidSynthOutput::periodFrames * FluidSynthOutput::periodCount /
-                    FluidSynthOutput::sampleRate);
+                timing.periodFrames, timing.periodCount, zumbrel::FluidSynthOutput::sampleRate,
+                1000.0 * timing.periodFrames * timing.periodCount /
+                    zumbrel::FluidSynthOutput::sampleRate);
 }
 
 } // namespace

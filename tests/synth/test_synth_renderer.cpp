@@ -134,17 +134,57 @@ TEST_F(RendererTest, PlaysALateMessageAtOnceAndCountsIt) {
     EXPECT_GT(std::fabs(output[static_cast<std::size_t>(renderer.delayFrames() + 64)]), 0.0f);
 }
 
+// Where a message due at `dueForFrame(frame)` landed, once rendered.
+std::int64_t landedFrame(const std::vector<std::pair<std::uint32_t, std::int64_t>>& applied) {
+    return applied.empty() ? -1 : applied.back().second;
+}
+
 TEST_F(RendererTest, KeepsTheMappingThroughSmallJitter) {
     renderFrames(2048);
     clockNanos += nanosOfFrames(200); // a late wake-up, within the period
     renderFrames(512);
     clockNanos -= nanosOfFrames(400); // and an early one
     renderFrames(512);
+    clockNanos += nanosOfFrames(200);
     EXPECT_EQ(renderer.relocks(), 0U);
     renderer.post({dueForFrame(3500), pianoNote});
     renderFrames(1024);
-    ASSERT_EQ(applied.size(), 1U);
-    EXPECT_EQ(applied[0].second, 3500);
+    // The jitter is followed only a little: the note lands within a few frames of its place.
+    EXPECT_NEAR(static_cast<double>(landedFrame(applied)), 3500.0, 8.0);
+}
+
+TEST_F(RendererTest, IgnoresASingleWildReadingOfTheClock) {
+    renderFrames(2048);
+    clockNanos += 100'000'000; // one block stamped far off, as by a server catching up
+    renderFrames(block);
+    clockNanos -= 100'000'000;
+    renderFrames(1024);
+    EXPECT_EQ(renderer.relocks(), 0U);
+    renderer.post({dueForFrame(4000), pianoNote});
+    renderFrames(1024);
+    EXPECT_NEAR(static_cast<double>(landedFrame(applied)), 4000.0, 4.0);
+}
+
+TEST_F(RendererTest, FollowsASoundCardClockThatDrifts) {
+    // The card runs 500 ppm fast against the steady clock: after 12 s the two are 6 ms (288
+    // frames) apart, more than a re-lock's distance, yet the mapping has moved along.
+    constexpr double drift = 1.0005;
+    std::vector<float> left(block), right(block);
+    double cardNanos = static_cast<double>(clockStart);
+    for (int done = 0; done < 12 * static_cast<int>(rate); done += block) {
+        renderer.render(left.data(), right.data(), block, std::llround(cardNanos));
+        cardNanos += static_cast<double>(nanosOfFrames(block)) / drift;
+    }
+    const std::int64_t rendered = renderer.renderedFrames();
+    const auto now = static_cast<std::int64_t>(cardNanos);
+    renderer.post({now + nanosOfFrames(256), pianoNote});
+    renderer.render(left.data(), right.data(), block, now);
+    for (int i = 0; i < 8; ++i) {
+        renderer.render(left.data(), right.data(), block, now + nanosOfFrames((i + 1) * block));
+    }
+    EXPECT_EQ(renderer.relocks(), 0U);
+    EXPECT_NEAR(static_cast<double>(landedFrame(applied)),
+                static_cast<double>(rendered + 256 + latency), 8.0);
 }
 
 TEST_F(RendererTest, RelocksAfterAStallInsteadOfDrifting) {
@@ -152,14 +192,14 @@ TEST_F(RendererTest, RelocksAfterAStallInsteadOfDrifting) {
     // The render thread was held up for 100 ms: the clock moved on, the frames did not.
     clockNanos += 100'000'000;
     const std::int64_t resumedAt = clockNanos;
-    renderFrames(block);
+    renderFrames(1024);
     EXPECT_EQ(renderer.relocks(), 1U);
-    // Due 1 ms after the stall: it lands the latency after that, counted from the frame at
-    // which rendering resumed, not 100 ms too early as under the old mapping.
-    renderer.post({resumedAt + 1'000'000, pianoNote});
-    renderFrames(2048);
+    // Due 30 ms after the stall: it lands the latency after that, counted from the frame at
+    // which rendering resumed, not 100 ms later as under the old mapping.
+    renderer.post({resumedAt + 30'000'000, pianoNote});
+    renderFrames(4096);
     ASSERT_EQ(applied.size(), 1U);
-    EXPECT_EQ(applied[0].second, 2048 + 48 + latency);
+    EXPECT_EQ(applied[0].second, 2048 + 1440 + latency);
     EXPECT_EQ(renderer.lateMessages(), 0U);
 }
 

@@ -41,10 +41,11 @@ template <typename Condition> void waitUntil(Condition done, std::chrono::millis
 } // namespace
 
 struct FluidSynthOutput::Impl {
-    explicit Impl(std::string soundFontFile)
-        : soundFont(std::move(soundFontFile)),
-          renderer(RenderTiming{sampleRate, heardLatencyFrames - limiterDelayFrames, periodFrames}),
-          stream(PulseStream::Format{sampleRate, periodFrames, periodCount},
+    Impl(std::string soundFontFile, LiveTiming liveTiming)
+        : soundFont(std::move(soundFontFile)), timing(liveTiming),
+          renderer(RenderTiming{sampleRate, timing.heardLatencyFrames - limiterDelayFrames,
+                                timing.periodFrames}),
+          stream(PulseStream::Format{sampleRate, timing.periodFrames, timing.periodCount},
                  [this](float* interleaved, int frames, std::int64_t now) {
                      renderInterleaved(interleaved, frames, now);
                  }) {}
@@ -73,9 +74,10 @@ struct FluidSynthOutput::Impl {
     }
 
     std::string soundFont;
+    LiveTiming timing;
     SynthRenderer renderer;
-    std::vector<float> left = std::vector<float>(periodFrames);
-    std::vector<float> right = std::vector<float>(periodFrames);
+    std::vector<float> left = std::vector<float>(static_cast<std::size_t>(timing.periodFrames));
+    std::vector<float> right = std::vector<float>(static_cast<std::size_t>(timing.periodFrames));
     PulseStream stream;
     bool connected = false;
     bool opened = false;
@@ -83,8 +85,8 @@ struct FluidSynthOutput::Impl {
     std::atomic<bool> ready{false};
 };
 
-FluidSynthOutput::FluidSynthOutput(std::string soundFont)
-    : impl_(std::make_unique<Impl>(std::move(soundFont))) {}
+FluidSynthOutput::FluidSynthOutput(std::string soundFont, LiveTiming timing)
+    : impl_(std::make_unique<Impl>(std::move(soundFont), timing)) {}
 
 FluidSynthOutput::~FluidSynthOutput() {
     // The render thread uses the renderer, so it ends first.
@@ -129,7 +131,8 @@ bool FluidSynthOutput::isRealtime() const {
 
 FluidSynthOutput::Counters FluidSynthOutput::counters() const {
     return {impl_->stream.underruns(), impl_->renderer.lateMessages(),
-            impl_->renderer.droppedMessages(), impl_->renderer.relocks()};
+            impl_->renderer.droppedMessages(), impl_->renderer.relocks(),
+            impl_->renderer.renderedFrames()};
 }
 
 void FluidSynthOutput::drain() {
@@ -142,7 +145,7 @@ void FluidSynthOutput::drain() {
     }
     waitUntil([this] { return impl_->renderer.caughtUp(); }, takenWaitLimit);
     // The last message is heard the latency after it was sent; allow that twice over.
-    const int frames = 2 * heardLatencyFrames;
+    const int frames = 2 * impl_->timing.heardLatencyFrames;
     std::this_thread::sleep_for(std::chrono::microseconds(1'000'000LL * frames / sampleRate));
 }
 

@@ -8,6 +8,16 @@
 
 namespace zumbrel {
 
+// How the live stream is asked for and how far behind its due time a message is heard.
+struct LiveStreamTiming {
+    int periodFrames = 256;
+    int periodCount = 2;
+    // From a message's due time to its sound: the stream's buffer (its periods and the
+    // sink's own), one period for the render thread to come round, and a margin for the
+    // event loop's own lateness in sending. The limiter's look-ahead is part of it.
+    int heardLatencyFrames = 960; // 20 ms
+};
+
 // The default MIDI output on Linux: the built-in synthesiser playing live through the
 // program's own stream to the desktop's sound server. Constructing it opens nothing;
 // openDefaultOutput reaches the server and starts the render thread, which loads the SoundFont
@@ -20,22 +30,19 @@ namespace zumbrel {
 class FluidSynthOutput final : public MidiBackend {
 public:
     static constexpr int sampleRate = 48000;
-    static constexpr int periodFrames = 256;
-    static constexpr int periodCount = 2;
-    // From a message's due time to its sound: the stream's buffer (about two periods and the
-    // sink's own), one period for the render thread to come round, and a margin for the event
-    // loop's own lateness in sending. The limiter's look-ahead is part of it.
-    static constexpr int heardLatencyFrames = 960; // 20 ms
+
+    using LiveTiming = LiveStreamTiming;
 
     struct Counters {
         std::uint64_t underruns = 0;
         std::uint64_t lateMessages = 0;
         std::uint64_t droppedMessages = 0;
         std::uint64_t relocks = 0;
+        std::int64_t renderedFrames = 0;
     };
 
     // Plays with the given SoundFont, or with the first default that loads when it is empty.
-    explicit FluidSynthOutput(std::string soundFont = {});
+    explicit FluidSynthOutput(std::string soundFont = {}, LiveTiming timing = {});
     ~FluidSynthOutput() override;
     FluidSynthOutput(const FluidSynthOutput&) = delete;
     FluidSynthOutput& operator=(const FluidSynthOutput&) = delete;

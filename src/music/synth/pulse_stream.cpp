@@ -113,7 +113,10 @@ bool PulseStream::openStream() {
     pa_buffer_attr buffer{};
     buffer.maxlength = static_cast<std::uint32_t>(-1);
     buffer.tlength = periodBytes * static_cast<std::uint32_t>(format_.periodCount);
-    buffer.prebuf = static_cast<std::uint32_t>(-1);
+    // No pre-buffering: after an underrun the server plays on instead of pausing until the
+    // buffer fills again, so the time at which each written frame is heard never shifts and
+    // what was written too late is skipped, as a sound card does.
+    buffer.prebuf = 0;
     buffer.minreq = periodBytes;
     buffer.fragsize = static_cast<std::uint32_t>(-1);
     pa_stream_set_write_callback(stream_, &PulseStream::onWritable, this);
@@ -139,11 +142,16 @@ bool PulseStream::openStream() {
 std::int64_t PulseStream::nextFrameHeardAt(pa_stream* stream) const {
     pa_usec_t latency = 0;
     int negative = 0;
-    if (pa_stream_get_latency(stream, &latency, &negative) != 0 || negative != 0) {
-        latency = static_cast<pa_usec_t>(1'000'000LL * format_.periodFrames * format_.periodCount /
-                                         format_.sampleRate);
+    std::int64_t latencyNanos = 0;
+    if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
+        // Negative after an underrun: the sink has played past what was written, and the
+        // next frames written are already due.
+        latencyNanos = static_cast<std::int64_t>(latency) * 1000 * (negative != 0 ? -1 : 1);
+    } else {
+        latencyNanos =
+            1'000'000'000LL * format_.periodFrames * format_.periodCount / format_.sampleRate;
     }
-    return steadyNanos() + static_cast<std::int64_t>(latency) * 1000;
+    return steadyNanos() + latencyNanos;
 }
 
 void PulseStream::onWritable(pa_stream* stream, std::size_t bytes, void* self) {

@@ -25,20 +25,10 @@ namespace {
 // chords that would still clip.
 constexpr double outputGain = 1.9;
 constexpr int polyphony = 256;
-// Larger SoundFonts load each instrument's samples when a channel first selects it, so that
-// memory stays near that of the small default; smaller ones are read whole at once, so the
-// audio thread never waits for the disk.
-constexpr std::uintmax_t dynamicLoadingFrom = 32 * 1024 * 1024;
 
 bool isReadableFile(const std::string& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::is_regular_file(path, error);
-}
-
-std::uintmax_t fileSize(const std::string& path) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    return error ? 0 : size;
 }
 
 std::string configuredSoundFont(fluid_settings_t* settings) {
@@ -102,8 +92,10 @@ bool SynthEngine::loadFile(const std::string& path) {
     if (!isReadableFile(path)) {
         return false;
     }
-    fluid_settings_setint(impl_->settings, "synth.dynamic-sample-loading",
-                          fileSize(path) >= dynamicLoadingFrom ? 1 : 0);
+    // Every sample is read (and an SF3's decoded) here, before the first note: loading an
+    // instrument's samples when a channel first selects it would stall the audio thread for
+    // up to a tenth of a second on each new instrument, a dropout every time.
+    fluid_settings_setint(impl_->settings, "synth.dynamic-sample-loading", 0);
     const int id = fluid_synth_sfload(impl_->synth, path.c_str(), 1);
     if (id == FLUID_FAILED) {
         return false;

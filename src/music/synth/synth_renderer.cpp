@@ -11,6 +11,11 @@ constexpr double nanosPerSecond = 1e9;
 // Slow enough that the gain does not follow the waveform of a low note, quick enough that a
 // loud chord does not leave the next quiet notes turned down for long.
 constexpr double releaseSeconds = 0.15;
+// How many blocks the mapping takes to follow a steady difference from the clock (about a
+// third of a second at 256 frames).
+constexpr double driftFollowBlocks = 64;
+// How long the clock must keep disagreeing before the mapping re-locks to it (about 20 ms).
+constexpr std::int64_t relockAfterFrames = 1024;
 
 } // namespace
 
@@ -46,23 +51,33 @@ std::int64_t SynthRenderer::frameOf(std::int64_t dueNanos) const {
     return lockFrame_ + std::llround(frames) + timing_.latencyFrames;
 }
 
-void SynthRenderer::render(float* left, float* right, int frames, std::int64_t blockNanos) {
+// Where the clock says this block is, against where the mapping expects it.
+void SynthRenderer::followClock(std::int64_t blockNanos, int frames) {
     if (!locked_) {
         lockTo(blockNanos);
-    } else {
-        // Where the clock says this block is, against where the mapping expects it: far early
-        // or late means the audio clock and the steady clock have parted (a stall, an
-        // underrun, drift), and the clock is taken at its word again.
-        const double expected =
-            static_cast<double>(lockNanos_) +
-            static_cast<double>(frame_ - lockFrame_) * nanosPerSecond / timing_.sampleRate;
-        const double lateFrames =
-            (static_cast<double>(blockNanos) - expected) * timing_.sampleRate / nanosPerSecond;
-        if (std::fabs(lateFrames) > timing_.relockFrames) {
-            lockTo(blockNanos);
-            relocks_.fetch_add(1, std::memory_order_relaxed);
-        }
+        return;
     }
+    const double expected =
+        static_cast<double>(lockNanos_) +
+        static_cast<double>(frame_ - lockFrame_) * nanosPerSecond / timing_.sampleRate;
+    const double lateNanos = static_cast<double>(blockNanos) - expected;
+    if (std::fabs(lateNanos) * timing_.sampleRate / nanosPerSecond <= timing_.relockFrames) {
+        // Small differences are the clock's noise or the sound card's drift against the
+        // steady clock: follow them a little each block, so drift never builds up into a
+        // re-lock while the noise is averaged away.
+        lockNanos_ += std::llround(lateNanos / driftFollowBlocks);
+        disagreeingFrames_ = 0;
+    } else if ((disagreeingFrames_ += frames) >= relockAfterFrames) {
+        // A lasting jump (a stall, an underrun): the clock is taken at its word again. A
+        // single wild reading, as from a server catching up, is not.
+        lockTo(blockNanos);
+        relocks_.fetch_add(1, std::memory_order_relaxed);
+        disagreeingFrames_ = 0;
+    }
+}
+
+void SynthRenderer::render(float* left, float* right, int frames, std::int64_t blockNanos) {
+    followClock(blockNanos, frames);
 
     int done = 0;
     while (done < frames) {

@@ -20,8 +20,8 @@ struct RenderTiming {
     // to reach the rendering thread plus however far ahead of the listener that renders.
     // Zero for an offline render that posts ahead of time.
     int latencyFrames = 0;
-    // A block this many frames away from where the clock puts it (a stall, an underrun,
-    // drift) makes the renderer take the clock's word again instead of drifting.
+    // Blocks this many frames away from where the clock puts them (a stall, an underrun) for
+    // a while make the renderer take the clock's word again instead of drifting.
     int relockFrames = 256;
 };
 
@@ -31,8 +31,9 @@ struct RenderTiming {
 // One thread posts messages, one other thread renders (an audio callback, a render thread,
 // or an offline export); the rendering thread alone touches the synthesiser. Each render call
 // is told the steady-clock time its first frame is heard (or, offline, simply its time). The
-// first call fixes the mapping from
-// time to frames; a message due at time t lands on the frame of t plus the latency, exactly:
+// first call fixes the mapping from time to frames, later calls steer it slowly (clock noise,
+// drift) or re-lock it (a stall); a message due at time t lands on the frame of t plus the
+// latency, exactly:
 // the synthesiser is run in pieces split at each message's frame (FluidSynth itself starts a
 // note at its next 64-frame block). A message whose frame has already been rendered plays at
 // once and is counted late. Every message applied can also be handed to a tap with its frame,
@@ -77,6 +78,7 @@ public:
 
 private:
     void lockTo(std::int64_t blockNanos);
+    void followClock(std::int64_t blockNanos, int frames);
     void renderPiece(float* left, float* right, int frames);
 
     RenderTiming timing_;
@@ -88,7 +90,8 @@ private:
     bool locked_ = false;
     std::int64_t lockNanos_ = 0;
     std::int64_t lockFrame_ = 0;
-    std::int64_t frame_ = 0; // the next frame to render
+    std::int64_t frame_ = 0;             // the next frame to render
+    std::int64_t disagreeingFrames_ = 0; // rendered while the clock disagreed with the mapping
 
     std::atomic<std::int64_t> renderedFrames_{0};
     std::atomic<std::uint64_t> lateMessages_{0};
