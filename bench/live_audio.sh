@@ -15,12 +15,18 @@
 #     at full volume at the fastest tempo, the messages zumbrel-script computes, replayed at
 #     their times);
 #   - CPU seconds of the probe (output and recorder) and of the sound server over that run.
+#   - the output side by side as it starts (a buffer of two periods that grows by a period
+#     after each underrun) and started at a longer buffer, the one it settles at on a machine
+#     that stalls (6 periods by default);
+#   - how late this machine wakes a real-time thread, the stalls that the buffer must bridge.
 # Usage: bench/live_audio.sh [build folder] [seconds of the worst case, 60 by default]
+#                            [periods of the settled stream, 6 by default]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
 worst_seconds=${2:-60}
+settled_periods=${3:-6}
 probe="$build/bin/live_audio_probe"
 driver="$build/bin/zumbrel-script"
 [ -x "$probe" ] && [ -x "$driver" ] ||
@@ -53,9 +59,12 @@ run() {
 }
 
 load=$(cut -d' ' -f1-3 /proc/loadavg)
-for output in own driver; do
-    run "grid-$output" "$output" grid 30
-    run "worst-$output" "$output" replay "$work/worst.midi" "$worst_seconds"
+"$probe" wakeups 20 >"$work/wakeups.txt"
+for output in own settled driver; do
+    spec=$output
+    [ "$output" = settled ] && spec="own:256x$settled_periods-$settled_periods"
+    run "grid-$output" "$spec" grid 30
+    run "worst-$output" "$spec" replay "$work/worst.midi" "$worst_seconds"
 done
 
 field() {
@@ -63,17 +72,22 @@ field() {
 }
 
 echo "load average at the start: $load"
-printf '%-44s %-30s %-30s\n' "" "own stream (256 x 2)" "FluidSynth driver (512)"
+echo "real-time thread woken every 1 ms for 20 s, lateness: $(field wakeups wake_late_ms) ms"
+printf '%-40s %-34s %-34s %-30s\n' "" "own stream (from 256 x 2)" \
+    "own stream (256 x $settled_periods)" "FluidSynth driver (512)"
 row() {
-    printf '%-44s %-30s %-30s\n' "$1" "$(field "$2-own" "$3")" "$(field "$2-driver" "$3")"
+    printf '%-40s %-34s %-34s %-30s\n' "$1" "$(field "$2-own" "$3")" "$(field "$2-settled" "$3")" \
+        "$(field "$2-driver" "$3")"
 }
 row "grid: onsets found / sent" grid onsets
 row "grid: onset deviation (ms)" grid deviation_ms
 row "grid: send-to-sink latency (ms)" grid latency_ms
-row "grid: underruns / late messages" grid underruns
-row "" grid late
+row "grid: buffer periods, heard latency" grid buffer_periods
+row "grid: underruns" grid underruns
+row "grid: late messages" grid late
 row "worst case ${worst_seconds} s: dropouts" worst dropouts
 row "worst case: underruns" worst underruns
+row "worst case: buffer periods, latency" worst buffer_periods
 row "worst case: late messages" worst late
 row "worst case: mapping re-locks" worst relocks
 row "worst case: render thread real-time" worst realtime

@@ -3,8 +3,9 @@
 // latency from the send to the sink, dropouts, counters and CPU time. bench/live_audio.sh runs
 // it inside a private sound server.
 //
-//   live_audio_probe own[:PERIODxCOUNT:LATENCY_MS]|driver grid SECONDS
-//   live_audio_probe own[:PERIODxCOUNT:LATENCY_MS]|driver replay FILE SECONDS
+//   live_audio_probe own[:PERIODxCOUNT-MAX]|driver grid SECONDS
+//   live_audio_probe own[:PERIODxCOUNT-MAX]|driver replay FILE SECONDS
+//   live_audio_probe wakeups SECONDS
 //
 // "own" is the program's live output (renderer on its own stream, messages due at the tick's
 // nominal time); "driver" is the way sound used to be made, as the baseline: FluidSynth's own
@@ -16,8 +17,10 @@
 #include "music/tick_schedule.h"
 
 #include <fluidsynth.h>
+#include <pthread.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -248,20 +251,39 @@ void waitUntilSteady(const zumbrel::FluidSynthOutput& output) {
     }
 }
 
-// "own" plays with the program's own timing; "own:PERIODxCOUNT:LATENCY_MS" tries another.
+// "own" plays with the program's own timing; "own:PERIODxCOUNT-MAX" tries another.
 zumbrel::FluidSynthOutput::LiveTiming liveTimingOf(const std::string& name) {
     zumbrel::FluidSynthOutput::LiveTiming timing;
-    double latencyMs = 0;
-    if (std::sscanf(name.c_str(), "own:%dx%d:%lf", &timing.periodFrames, &timing.periodCount,
-                    &latencyMs) == 3) {
-        timing.heardLatencyFrames = static_cast<int>(latencyMs * rate / 1000);
-    }
+    std::sscanf(name.c_str(), "own:%dx%d-%d", &timing.periodFrames, &timing.periodCount,
+                &timing.maxPeriodCount);
+    timing.maxPeriodCount = std::max(timing.maxPeriodCount, timing.periodCount);
     return timing;
+}
+
+// How late a real-time thread asked to wake every millisecond is woken: the stalls that an
+// audio buffer on this machine has to bridge.
+int measureWakeups(double seconds) {
+    sched_param parameters{};
+    parameters.sched_priority = 5;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
+    std::vector<double> lateness;
+    Clock::time_point next = Clock::now();
+    for (long i = 0; i < static_cast<long>(seconds * 1000); ++i) {
+        next += std::chrono::milliseconds(1);
+        std::this_thread::sleep_until(next);
+        lateness.push_back(1000.0 * secondsOf(Clock::now() - next));
+    }
+    std::printf("wake_late_ms p50 %.2f p99 %.2f p999 %.2f max %.2f\n", percentile(lateness, 0.5),
+                percentile(lateness, 0.99), percentile(lateness, 0.999), percentile(lateness, 1.0));
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "wakeups") {
+        return measureWakeups(std::stod(argv[2]));
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: live_audio_probe own|driver grid|replay [FILE] SECONDS\n");
         return 2;
@@ -354,6 +376,10 @@ int main(int argc, char** argv) {
     std::printf("dropouts %d\n", countDropouts(recorder.samples));
     if (own != nullptr) {
         const auto after = own->counters();
+        std::printf("buffer_periods %d -> %d, heard latency %.1f -> %.1f ms\n",
+                    before.bufferPeriods, after.bufferPeriods,
+                    1000.0 * before.heardLatencyFrames / rate,
+                    1000.0 * after.heardLatencyFrames / rate);
         std::printf("underruns %llu\nlate %llu\nrelocks %llu\nrealtime %d\n",
                     static_cast<unsigned long long>(after.underruns - before.underruns),
                     static_cast<unsigned long long>(after.lateMessages - before.lateMessages),

@@ -203,6 +203,18 @@ TEST_F(RendererTest, RelocksAfterAStallInsteadOfDrifting) {
     EXPECT_EQ(renderer.lateMessages(), 0U);
 }
 
+TEST_F(RendererTest, ALongerLatencyMovesWaitingMessagesLater) {
+    renderFrames(1024);
+    renderer.post({dueForFrame(1500), pianoNote});
+    renderer.post({dueForFrame(1600), pianoNoteOff});
+    renderer.setLatencyFrames(latency + 256); // the stream's buffer grew by a period
+    renderFrames(2048);
+    const std::vector<std::pair<std::uint32_t, std::int64_t>> expected{{pianoNote, 1500 + 256},
+                                                                       {pianoNoteOff, 1600 + 256}};
+    EXPECT_EQ(applied, expected);
+    EXPECT_EQ(renderer.lateMessages(), 0U);
+}
+
 // The loudest single piano note stays below the ceiling: the limiter leaves it untouched, so
 // the renderer's output is the synthesiser's own, only delayed.
 TEST_F(RendererTest, LeavesASinglePianoNoteUnchanged) {

@@ -43,14 +43,26 @@ template <typename Condition> void waitUntil(Condition done, std::chrono::millis
 struct FluidSynthOutput::Impl {
     Impl(std::string soundFontFile, LiveTiming liveTiming)
         : soundFont(std::move(soundFontFile)), timing(liveTiming),
-          renderer(RenderTiming{sampleRate, timing.heardLatencyFrames - limiterDelayFrames,
-                                timing.periodFrames}),
-          stream(PulseStream::Format{sampleRate, timing.periodFrames, timing.periodCount},
+          renderer(
+              RenderTiming{sampleRate, rendererLatency(timing.periodCount), timing.periodFrames}),
+          stream(PulseStream::Format{sampleRate, timing.periodFrames, timing.periodCount,
+                                     timing.maxPeriodCount},
                  [this](float* interleaved, int frames, std::int64_t now) {
                      renderInterleaved(interleaved, frames, now);
                  }) {}
 
+    // The renderer places messages by the heard latency, less the limiter's own delay.
+    int rendererLatency(int periods) const {
+        return timing.heardLatencyFrames(periods) - limiterDelayFrames;
+    }
+
     void renderInterleaved(float* interleaved, int frames, std::int64_t now) {
+        const int periods = stream.bufferPeriods();
+        if (periods != latencyPeriods) {
+            latencyPeriods = periods;
+            heardLatency.store(timing.heardLatencyFrames(periods));
+            renderer.setLatencyFrames(rendererLatency(periods));
+        }
         renderer.render(left.data(), right.data(), frames, now);
         for (int i = 0; i < frames; ++i) {
             interleaved[2 * i] = left[static_cast<std::size_t>(i)];
@@ -83,6 +95,8 @@ struct FluidSynthOutput::Impl {
     bool opened = false;
     std::optional<DueTime> due;
     std::atomic<bool> ready{false};
+    int latencyPeriods = timing.periodCount; // render thread only
+    std::atomic<int> heardLatency{timing.heardLatencyFrames(timing.periodCount)};
 };
 
 FluidSynthOutput::FluidSynthOutput(std::string soundFont, LiveTiming timing)
@@ -130,9 +144,10 @@ bool FluidSynthOutput::isRealtime() const {
 }
 
 FluidSynthOutput::Counters FluidSynthOutput::counters() const {
-    return {impl_->stream.underruns(), impl_->renderer.lateMessages(),
+    return {impl_->stream.underruns(),         impl_->renderer.lateMessages(),
             impl_->renderer.droppedMessages(), impl_->renderer.relocks(),
-            impl_->renderer.renderedFrames()};
+            impl_->renderer.renderedFrames(),  impl_->stream.bufferPeriods(),
+            impl_->heardLatency.load()};
 }
 
 void FluidSynthOutput::drain() {
@@ -145,7 +160,7 @@ void FluidSynthOutput::drain() {
     }
     waitUntil([this] { return impl_->renderer.caughtUp(); }, takenWaitLimit);
     // The last message is heard the latency after it was sent; allow that twice over.
-    const int frames = 2 * impl_->timing.heardLatencyFrames;
+    const int frames = 2 * impl_->heardLatency.load();
     std::this_thread::sleep_for(std::chrono::microseconds(1'000'000LL * frames / sampleRate));
 }
 

@@ -8,14 +8,23 @@
 
 namespace zumbrel {
 
-// How the live stream is asked for and how far behind its due time a message is heard.
+// How the live stream is asked for and how far behind its due time a message is heard. The
+// stream starts with a short buffer; each underrun (a machine that stalls the render thread
+// for longer than the buffer lasts) lengthens it by one period, up to a limit, and the
+// latency with it, so that a steady machine keeps the short latency and a stalling one stops
+// dropping out.
 struct LiveStreamTiming {
     int periodFrames = 256;
     int periodCount = 2;
-    // From a message's due time to its sound: the stream's buffer (its periods and the
-    // sink's own), one period for the render thread to come round, and a margin for the
-    // event loop's own lateness in sending. The limiter's look-ahead is part of it.
-    int heardLatencyFrames = 960; // 20 ms
+    int maxPeriodCount = 8;
+    // The event loop's own lateness in sending, allowed for on top of the buffer.
+    int marginFrames = 192;
+
+    // From a message's due time to its sound with a buffer of `periods`: the buffer, one
+    // period for the render thread to come round, and the margin (20 ms at the start).
+    int heardLatencyFrames(int periods) const {
+        return (periods + 1) * periodFrames + marginFrames;
+    }
 };
 
 // The default MIDI output on Linux: the built-in synthesiser playing live through the
@@ -39,6 +48,9 @@ public:
         std::uint64_t droppedMessages = 0;
         std::uint64_t relocks = 0;
         std::int64_t renderedFrames = 0;
+        // The stream's buffer now, in periods, and the latency it gives.
+        int bufferPeriods = 0;
+        int heardLatencyFrames = 0;
     };
 
     // Plays with the given SoundFont, or with the first default that loads when it is empty.

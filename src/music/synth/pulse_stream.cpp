@@ -15,6 +15,8 @@ constexpr std::size_t bytesPerFrame = 2 * sizeof(float);
 constexpr const char* applicationName = "Zumbrel";
 constexpr const char* iconName = ZUMBREL_APP_ID;
 constexpr const char* mediaRole = "music";
+// How long underruns are left alone after the stream opens or its buffer grows.
+constexpr std::int64_t settleNanos = 1'000'000'000;
 
 std::int64_t steadyNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -36,6 +38,21 @@ bool contextSettled(pa_context_state_t state) {
 
 bool streamSettled(pa_stream_state_t state) {
     return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+}
+
+// A target of `periods` periods, asked for a period at a time.
+pa_buffer_attr bufferOf(const PulseStream::Format& format, int periods) {
+    const auto periodBytes = static_cast<std::uint32_t>(format.periodFrames * bytesPerFrame);
+    pa_buffer_attr buffer{};
+    buffer.maxlength = static_cast<std::uint32_t>(-1);
+    buffer.tlength = periodBytes * static_cast<std::uint32_t>(periods);
+    // No pre-buffering: after an underrun the server plays on instead of pausing until the
+    // buffer fills again, so the time at which each written frame is heard never shifts and
+    // what was written too late is skipped, as a sound card does.
+    buffer.prebuf = 0;
+    buffer.minreq = periodBytes;
+    buffer.fragsize = static_cast<std::uint32_t>(-1);
+    return buffer;
 }
 
 } // namespace
@@ -109,16 +126,8 @@ bool PulseStream::openStream() {
     if (stream_ == nullptr) {
         return false;
     }
-    const auto periodBytes = static_cast<std::uint32_t>(format_.periodFrames * bytesPerFrame);
-    pa_buffer_attr buffer{};
-    buffer.maxlength = static_cast<std::uint32_t>(-1);
-    buffer.tlength = periodBytes * static_cast<std::uint32_t>(format_.periodCount);
-    // No pre-buffering: after an underrun the server plays on instead of pausing until the
-    // buffer fills again, so the time at which each written frame is heard never shifts and
-    // what was written too late is skipped, as a sound card does.
-    buffer.prebuf = 0;
-    buffer.minreq = periodBytes;
-    buffer.fragsize = static_cast<std::uint32_t>(-1);
+    bufferPeriods_.store(format_.periodCount);
+    const pa_buffer_attr buffer = bufferOf(format_, format_.periodCount);
     pa_stream_set_write_callback(stream_, &PulseStream::onWritable, this);
     pa_stream_set_underflow_callback(stream_, &PulseStream::onUnderflow, this);
     // The target buffer is the whole way to the speaker, sink included. The timing updates
@@ -133,7 +142,30 @@ bool PulseStream::openStream() {
             return false;
         }
     }
+    openedNanos_ = steadyNanos();
     return pa_stream_get_state(stream_) == PA_STREAM_READY;
+}
+
+void PulseStream::askForBuffer(int periods) {
+    bufferPeriods_.store(periods);
+    const pa_buffer_attr buffer = bufferOf(format_, periods);
+    pa_operation* operation = pa_stream_set_buffer_attr(stream_, &buffer, nullptr, nullptr);
+    if (operation != nullptr) {
+        pa_operation_unref(operation);
+    }
+}
+
+// One stall often brings two underrun reports, and a new stream's first moments bring some
+// of their own: neither should lengthen the buffer twice or at all.
+void PulseStream::lengthenBufferAfterUnderrun() {
+    const std::int64_t now = steadyNanos();
+    const int periods = bufferPeriods_.load();
+    if (periods >= format_.maxPeriodCount || now - openedNanos_ < settleNanos ||
+        now - grownNanos_ < settleNanos) {
+        return;
+    }
+    grownNanos_ = now;
+    askForBuffer(periods + 1);
 }
 
 // When the next frame written will be heard: now plus the stream's latency (what is buffered
@@ -175,7 +207,9 @@ void PulseStream::onWritable(pa_stream* stream, std::size_t bytes, void* self) {
 }
 
 void PulseStream::onUnderflow(pa_stream*, void* self) {
-    static_cast<PulseStream*>(self)->underruns_.fetch_add(1, std::memory_order_relaxed);
+    auto& owner = *static_cast<PulseStream*>(self);
+    owner.underruns_.fetch_add(1, std::memory_order_relaxed);
+    owner.lengthenBufferAfterUnderrun();
 }
 
 void PulseStream::closeAll() {

@@ -21,6 +21,9 @@ public:
         int sampleRate = 48000;
         int periodFrames = 256;
         int periodCount = 2;
+        // Each underrun once the stream has settled lengthens the buffer by a period, up to
+        // this many.
+        int maxPeriodCount = 2;
     };
     // Fills `frames` interleaved stereo frames, the first of which will be heard at
     // `heardNanos` on the steady clock.
@@ -42,6 +45,8 @@ public:
     bool playing() const { return playing_.load(); }
     // Times the server ran out of sound to play.
     std::uint64_t underruns() const { return underruns_.load(); }
+    // The target buffer now, in periods: grows after underruns.
+    int bufferPeriods() const { return bufferPeriods_.load(); }
     // Whether the render thread got real-time scheduling.
     bool realtime() const { return realtime_.load(); }
 
@@ -50,6 +55,8 @@ private:
     bool openStream();
     void closeAll();
     std::int64_t nextFrameHeardAt(pa_stream* stream) const;
+    void askForBuffer(int periods);
+    void lengthenBufferAfterUnderrun();
     static void onWritable(pa_stream* stream, std::size_t bytes, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
 
@@ -63,6 +70,10 @@ private:
     std::atomic<bool> playing_{false};
     std::atomic<bool> realtime_{false};
     std::atomic<std::uint64_t> underruns_{0};
+    std::atomic<int> bufferPeriods_{0};
+    // Render thread only: when the stream opened, and when its buffer last grew.
+    std::int64_t openedNanos_ = 0;
+    std::int64_t grownNanos_ = 0;
 };
 
 } // namespace zumbrel

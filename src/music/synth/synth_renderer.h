@@ -60,6 +60,10 @@ public:
     // Rendering side: the next `frames` frames, the first of which is due at `blockNanos`.
     void render(float* left, float* right, int frames, std::int64_t blockNanos);
 
+    // Rendering side: from now on messages land this many frames after their due time. A
+    // longer latency moves the messages not yet played later; none is played twice or lost.
+    void setLatencyFrames(int frames) { timing_.latencyFrames = frames; }
+
     // The output is the synthesiser's sound delayed by this many frames (the limiter's
     // look-ahead); an offline render drops them from its start.
     int delayFrames() const { return limiter_.delayFrames(); }
