@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libfluidsynth-dev libpulse-dev timgm6mb-soundfont musescore-general-soundfont-small
+  libfluidsynth-dev libpulse-dev libsystemd-dev dbus-daemon timgm6mb-soundfont musescore-general-soundfont-small
   fonts-liberation2
   nlohmann-json3-dev libcli11-dev libsndfile1-dev libsmf-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format

@@ -149,8 +149,8 @@ TEST_F(RendererTest, KeepsTheMappingThroughSmallJitter) {
     EXPECT_EQ(renderer.relocks(), 0U);
     renderer.post({dueForFrame(3500), pianoNote});
     renderFrames(1024);
-    // The jitter is followed only a little: the note lands within a few frames of its place.
-    EXPECT_NEAR(static_cast<double>(landedFrame(applied)), 3500.0, 8.0);
+    // The jitter is followed only as fast as a card could drift: the note stays in its place.
+    EXPECT_NEAR(static_cast<double>(landedFrame(applied)), 3500.0, 1.0);
 }
 
 TEST_F(RendererTest, IgnoresASingleWildReadingOfTheClock) {
@@ -166,12 +166,12 @@ TEST_F(RendererTest, IgnoresASingleWildReadingOfTheClock) {
 }
 
 TEST_F(RendererTest, FollowsASoundCardClockThatDrifts) {
-    // The card runs 500 ppm fast against the steady clock: after 12 s the two are 6 ms (288
+    // The card runs 200 ppm fast against the steady clock: after 30 s the two are 6 ms (288
     // frames) apart, more than a re-lock's distance, yet the mapping has moved along.
-    constexpr double drift = 1.0005;
+    constexpr double drift = 1.0002;
     std::vector<float> left(block), right(block);
     double cardNanos = static_cast<double>(clockStart);
-    for (int done = 0; done < 12 * static_cast<int>(rate); done += block) {
+    for (int done = 0; done < 30 * static_cast<int>(rate); done += block) {
         renderer.render(left.data(), right.data(), block, std::llround(cardNanos));
         cardNanos += static_cast<double>(nanosOfFrames(block)) / drift;
     }

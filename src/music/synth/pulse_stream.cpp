@@ -104,7 +104,7 @@ void PulseStream::stop() {
 }
 
 void PulseStream::run(const Prepare& prepare) {
-    realtime_.store(requestRealtimeScheduling());
+    realtime_.store(requestRealtimeScheduling() != RealtimeGrant::none);
     if (!prepare() || stopping_.load() || !openStream()) {
         return;
     }

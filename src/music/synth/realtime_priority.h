@@ -2,9 +2,18 @@
 
 namespace zumbrel {
 
+// How the calling thread came to run with real-time scheduling, if it did.
+enum class RealtimeGrant {
+    none,        // refused: the thread goes on at normal priority
+    realtimeKit, // lent by the desktop's RealtimeKit service
+    fifo,        // taken directly (a user with a real-time allowance, or root)
+};
+
 // Asks for real-time scheduling of the calling thread, so that a busy desktop does not make
-// the sound run dry; true when granted. A refusal is normal for an ordinary user without a
-// real-time allowance, and the thread simply goes on at normal priority.
-bool requestRealtimeScheduling();
+// the sound run dry: first through the desktop's RealtimeKit service on the system bus (the
+// way an ordinary user gets it), else directly as SCHED_FIFO. A refusal is normal for an
+// ordinary user without either, and is quiet. Takes at most about a second when a bus does
+// not answer.
+RealtimeGrant requestRealtimeScheduling();
 
 } // namespace zumbrel

@@ -12,8 +12,10 @@ constexpr double nanosPerSecond = 1e9;
 // loud chord does not leave the next quiet notes turned down for long.
 constexpr double releaseSeconds = 0.15;
 // How many blocks the mapping takes to follow a steady difference from the clock (about a
-// third of a second at 256 frames).
+// third of a second at 256 frames), and the fastest it moves: sound cards keep within a few
+// hundred parts per million of the system clock.
 constexpr double driftFollowBlocks = 64;
+constexpr double maxDrift = 500e-6;
 // How long the clock must keep disagreeing before the mapping re-locks to it (about 20 ms).
 constexpr std::int64_t relockAfterFrames = 1024;
 
@@ -63,9 +65,11 @@ void SynthRenderer::followClock(std::int64_t blockNanos, int frames) {
     const double lateNanos = static_cast<double>(blockNanos) - expected;
     if (std::fabs(lateNanos) * timing_.sampleRate / nanosPerSecond <= timing_.relockFrames) {
         // Small differences are the clock's noise or the sound card's drift against the
-        // steady clock: follow them a little each block, so drift never builds up into a
-        // re-lock while the noise is averaged away.
-        lockNanos_ += std::llround(lateNanos / driftFollowBlocks);
+        // steady clock: follow them a little each block, no faster than a drifting card could
+        // move, so drift never builds up into a re-lock while noise barely moves the notes.
+        const double slewNanos = maxDrift * frames * nanosPerSecond / timing_.sampleRate;
+        lockNanos_ +=
+            std::llround(std::clamp(lateNanos / driftFollowBlocks, -slewNanos, slewNanos));
         disagreeingFrames_ = 0;
     } else if ((disagreeingFrames_ += frames) >= relockAfterFrames) {
         // A lasting jump (a stall, an underrun): the clock is taken at its word again. A
