@@ -4,7 +4,9 @@
 # server with one null sink, in one run:
 #   - onset deviation from a strict grid: a wood block every 100 ms, sent from a thread that
 #     sleeps until each grid time as the window's timer does; the onsets found in the sink's
-#     recording, the median offset taken out (p50, p99, max of the absolute deviation);
+#     recording, the median offset taken out (p50, p99, max of the absolute deviation); and
+#     the same from the straight line that fits the onsets best, which takes out a steady
+#     difference of rate (the output follows a sound card's drift as the server reports it);
 #   - latency from the send to the sink: the time the recorder received the 1 ms piece holding
 #     the onset, less the frames after the onset in it, minus the send time. It includes the
 #     monitor's own delivery delay (about one 1 ms fragment and the server's wake-up), so it is
@@ -81,6 +83,7 @@ row() {
 }
 row "grid: onsets found / sent" grid onsets
 row "grid: onset deviation (ms)" grid deviation_ms
+row "grid: from the fitted line (ms)" grid jitter_ms
 row "grid: send-to-sink latency (ms)" grid latency_ms
 row "grid: buffer periods, heard latency" grid buffer_periods
 row "grid: underruns" grid underruns

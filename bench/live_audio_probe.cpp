@@ -260,6 +260,29 @@ zumbrel::FluidSynthOutput::LiveTiming liveTimingOf(const std::string& name) {
     return timing;
 }
 
+// The onsets' offsets from the straight line that fits them best, in milliseconds: what is
+// left once a steady difference of rate between the sender's clock and the sink is taken out
+// (the output follows a sound card's drift, a few hundredths of a millisecond a second).
+std::vector<double> deviationsFromFittedLine(const std::vector<double>& x,
+                                             const std::vector<double>& y) {
+    const auto n = static_cast<double>(x.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sx += x[i];
+        sy += y[i];
+        sxx += x[i] * x[i];
+        sxy += x[i] * y[i];
+    }
+    const double denominator = n * sxx - sx * sx;
+    const double slope = denominator != 0 ? (n * sxy - sx * sy) / denominator : 0;
+    const double intercept = n > 0 ? (sy - slope * sx) / n : 0;
+    std::vector<double> deviations;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        deviations.push_back(1000.0 * std::fabs(y[i] - (intercept + slope * x[i])) / rate);
+    }
+    return deviations;
+}
+
 // How late a real-time thread asked to wake every millisecond is woken: the stalls that an
 // audio buffer on this machine has to bridge.
 int measureWakeups(double seconds) {
@@ -395,6 +418,7 @@ int main(int argc, char** argv) {
     // frames from the first onset, has its constant part (the median) taken out.
     const std::vector<std::size_t> onsets = findOnsets(recorder.samples);
     std::vector<double> offsets;
+    std::vector<double> noteNumbers;
     std::vector<double> latencies;
     const double gridFrames = rate * secondsOf(gridInterval);
     long firstNote = -1;
@@ -421,6 +445,7 @@ int main(int argc, char** argv) {
             offsets.push_back(static_cast<double>(onset - firstOnset) -
                               static_cast<double>(note - firstNote) * gridFrames);
         }
+        noteNumbers.push_back(static_cast<double>(note - firstNote));
         latencies.push_back(1000.0 * secondsOf(heard - *std::prev(sent)));
     }
     const double median = percentile(offsets, 0.5);
@@ -431,6 +456,9 @@ int main(int argc, char** argv) {
     std::printf("onsets %zu of %zu\n", onsets.size(), noteSends.size());
     std::printf("deviation_ms p50 %.2f p99 %.2f max %.2f\n", percentile(deviations, 0.5),
                 percentile(deviations, 0.99), percentile(deviations, 1.0));
+    const std::vector<double> jitter = deviationsFromFittedLine(noteNumbers, offsets);
+    std::printf("jitter_ms p50 %.2f p99 %.2f max %.2f\n", percentile(jitter, 0.5),
+                percentile(jitter, 0.99), percentile(jitter, 1.0));
     std::printf("latency_ms min %.1f p50 %.1f max %.1f\n", percentile(latencies, 0.0),
                 percentile(latencies, 0.5), percentile(latencies, 1.0));
     return 0;

@@ -166,12 +166,12 @@ TEST_F(RendererTest, IgnoresASingleWildReadingOfTheClock) {
 }
 
 TEST_F(RendererTest, FollowsASoundCardClockThatDrifts) {
-    // The card runs 200 ppm fast against the steady clock: after 30 s the two are 6 ms (288
+    // The card runs 80 ppm fast against the steady clock: after 75 s the two are 6 ms (288
     // frames) apart, more than a re-lock's distance, yet the mapping has moved along.
-    constexpr double drift = 1.0002;
+    constexpr double drift = 1.00008;
     std::vector<float> left(block), right(block);
     double cardNanos = static_cast<double>(clockStart);
-    for (int done = 0; done < 30 * static_cast<int>(rate); done += block) {
+    for (int done = 0; done < 75 * static_cast<int>(rate); done += block) {
         renderer.render(left.data(), right.data(), block, std::llround(cardNanos));
         cardNanos += static_cast<double>(nanosOfFrames(block)) / drift;
     }

@@ -12,10 +12,10 @@ constexpr double nanosPerSecond = 1e9;
 // loud chord does not leave the next quiet notes turned down for long.
 constexpr double releaseSeconds = 0.15;
 // How many blocks the mapping takes to follow a steady difference from the clock (about a
-// third of a second at 256 frames), and the fastest it moves: sound cards keep within a few
-// hundred parts per million of the system clock.
+// third of a second at 256 frames), and the fastest it moves: sound cards keep within some
+// tens of parts per million of the system clock.
 constexpr double driftFollowBlocks = 64;
-constexpr double maxDrift = 500e-6;
+constexpr double maxDrift = 100e-6;
 // How long the clock must keep disagreeing before the mapping re-locks to it (about 20 ms).
 constexpr std::int64_t relockAfterFrames = 1024;
 
