@@ -29,7 +29,8 @@ wait_for_mark() {
 # The server's monitor needs a moment before it delivers; give it that before playing.
 start_recording "$work/playing.wav"
 sleep 2.5
-"$live_tests" >"$work/live.log" 2>&1 &
+"$live_tests" --gtest_filter=LiveOutput.PlaysFromTheFirstMessageAndFallsSilentAfterTheSweep \
+    >"$work/live.log" 2>&1 &
 live=$!
 track "$live"
 wait_for_mark playing 20

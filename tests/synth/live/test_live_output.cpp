@@ -4,8 +4,10 @@
 #include "music/synth/fluid_synth_output.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -44,6 +46,40 @@ TEST(LiveOutput, PlaysFromTheFirstMessageAndFallsSilentAfterTheSweep) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     mark("swept");
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+}
+
+// The sound server is frozen twice for a moment, as a busy machine does to a stream: it runs
+// dry each time, and each time the stream's buffer and the latency grow by a period, so that
+// the same stall would no longer make a gap.
+TEST(LiveOutput, LengthensItsBufferAfterUnderruns) {
+    const char* serverPid = std::getenv("ZUMBREL_TEST_SOUND_SERVER_PID");
+    if (serverPid == nullptr) {
+        GTEST_SKIP() << "run by sound_stall.sh, which names the sound server to freeze";
+    }
+    const LiveStreamTiming timing;
+    FluidSynthOutput output("/usr/share/sounds/sf2/TimGM6mb.sf2", timing);
+    MidiOut midiOut(output);
+    midiOut.openMidiOut();
+    ASSERT_TRUE(output.hasAudioDriver()) << "no sound server reachable";
+    midiOut.sendProgramChange(drawbarOrgan, 1);
+    midiOut.sendNote(60, 1, 90, 0);
+    // A new stream's first moments are left alone; so is the second after each lengthening.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(output.counters().bufferPeriods, timing.periodCount);
+
+    for (int stall = 0; stall < 2; ++stall) {
+        kill(std::atoi(serverPid), SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        kill(std::atoi(serverPid), SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    const FluidSynthOutput::Counters counters = output.counters();
+    // A machine that stalls on its own may have added an underrun of its own.
+    EXPECT_GE(counters.underruns, 2U);
+    EXPECT_GE(counters.bufferPeriods, timing.periodCount + 2);
+    EXPECT_EQ(counters.heardLatencyFrames, timing.heardLatencyFrames(counters.bufferPeriods));
+    midiOut.silenceAll();
+    output.drain();
 }
 
 } // namespace

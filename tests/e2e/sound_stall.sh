@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Freezes a private PulseAudio server for a moment, twice, while the live synthesiser plays:
+# the output's buffer and latency must grow after the underruns (checked inside the test).
+set -euo pipefail
+
+live_tests=$(realpath "${1:?usage: sound_stall.sh <synth_live_tests program>}")
+source "$(dirname "$0")/private_session.sh"
+start_pulse
+server=$(pgrep -n -f "pulseaudio --daemonize=no.*$work") || fail "the sound server has no process"
+
+ZUMBREL_TEST_SOUND_SERVER_PID=$server "$live_tests" \
+    --gtest_filter=LiveOutput.LengthensItsBufferAfterUnderruns >"$work/live.log" 2>&1 ||
+    { cat "$work/live.log" >&2; fail "the live test failed"; }
+grep -q "\[  PASSED  \] 1 test" "$work/live.log" || { cat "$work/live.log" >&2; fail "the test did not run"; }
+echo "$name: passed"
