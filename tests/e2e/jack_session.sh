@@ -35,8 +35,9 @@ connect_port() { connected "$1" "$2" || jack_connect "$1" "$2"; }
 
 # One session: Start, three seconds of play, Stop, Bye bye; options follow.
 play_session() {
+    # The small SoundFont loads in well under the second allowed for it below.
     start_program "$program" "$data_dir" --audio jack --clock --record "$work/take.mid" \
-        --midi-connect zumbrel_probe:midi_in "$@"
+        --midi-connect zumbrel_probe:midi_in --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 "$@"
     find_window
     wait_for 10 jack_lsp zumbrel:out_left || fail "no port zumbrel:out_left"
     # Retried: a connection request made while the program connects its own ports can fail.
