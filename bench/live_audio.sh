@@ -63,10 +63,10 @@ run() {
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 "$probe" wakeups 20 >"$work/wakeups.txt"
 for output in own settled driver; do
-    spec=$output
-    [ "$output" = settled ] && spec="own:256x$settled_periods-$settled_periods"
-    run "grid-$output" "$spec" grid 30
-    run "worst-$output" "$spec" replay "$work/worst.midi" "$worst_seconds"
+    probe_output=$output
+    [ "$output" = settled ] && probe_output="own:256x$settled_periods-$settled_periods"
+    run "grid-$output" "$probe_output" grid 30
+    run "worst-$output" "$probe_output" replay "$work/worst.midi" "$worst_seconds"
 done
 
 field() {
