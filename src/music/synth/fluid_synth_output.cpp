@@ -60,7 +60,6 @@ struct FluidSynthOutput::Impl {
         const int periods = stream.bufferPeriods();
         if (periods != latencyPeriods) {
             latencyPeriods = periods;
-            heardLatency.store(timing.heardLatencyFrames(periods));
             renderer.setLatencyFrames(rendererLatency(periods));
         }
         renderer.render(left.data(), right.data(), frames, now);
@@ -96,7 +95,6 @@ struct FluidSynthOutput::Impl {
     std::optional<DueTime> due;
     std::atomic<bool> ready{false};
     int latencyPeriods = timing.periodCount; // render thread only
-    std::atomic<int> heardLatency{timing.heardLatencyFrames(timing.periodCount)};
 };
 
 FluidSynthOutput::FluidSynthOutput(std::string soundFont, LiveTiming timing)
@@ -144,10 +142,14 @@ bool FluidSynthOutput::isRealtime() const {
 }
 
 FluidSynthOutput::Counters FluidSynthOutput::counters() const {
-    return {impl_->stream.underruns(),         impl_->renderer.lateMessages(),
-            impl_->renderer.droppedMessages(), impl_->renderer.relocks(),
-            impl_->renderer.renderedFrames(),  impl_->stream.bufferPeriods(),
-            impl_->heardLatency.load()};
+    const int periods = impl_->stream.bufferPeriods();
+    return {impl_->stream.underruns(),
+            impl_->renderer.lateMessages(),
+            impl_->renderer.droppedMessages(),
+            impl_->renderer.relocks(),
+            impl_->renderer.renderedFrames(),
+            periods,
+            impl_->timing.heardLatencyFrames(periods)};
 }
 
 void FluidSynthOutput::drain() {
@@ -160,7 +162,7 @@ void FluidSynthOutput::drain() {
     }
     waitUntil([this] { return impl_->renderer.caughtUp(); }, takenWaitLimit);
     // The last message is heard the latency after it was sent; allow that twice over.
-    const int frames = 2 * impl_->heardLatency.load();
+    const int frames = 2 * impl_->timing.heardLatencyFrames(impl_->stream.bufferPeriods());
     std::this_thread::sleep_for(std::chrono::microseconds(1'000'000LL * frames / sampleRate));
 }
 

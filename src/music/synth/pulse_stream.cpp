@@ -181,7 +181,7 @@ std::int64_t PulseStream::nextFrameHeardAt(pa_stream* stream) const {
         latencyNanos = static_cast<std::int64_t>(latency) * 1000 * (negative != 0 ? -1 : 1);
     } else {
         latencyNanos =
-            1'000'000'000LL * format_.periodFrames * format_.periodCount / format_.sampleRate;
+            1'000'000'000LL * format_.periodFrames * bufferPeriods_.load() / format_.sampleRate;
     }
     return steadyNanos() + latencyNanos;
 }
