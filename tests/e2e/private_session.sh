@@ -10,13 +10,30 @@ work=$(mktemp -d)
 started=()
 main_window_caption="^Zumbrel! : A Sound Toy"
 
+# The start time of process $1 in clock ticks since boot, or nothing once it has ended: with
+# the pid it names one process, where a pid alone may by now belong to somebody else.
+start_time_of() {
+    local stat fields
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    read -r -a fields <<<"${stat##*) }"
+    echo "${fields[19]}"
+}
+
+# Whether the process tracked as "pid:start time" still runs.
+still_running() {
+    local pid=${1%%:*} since=${1#*:}
+    [ -n "$since" ] && [ "$(start_time_of "$pid")" = "$since" ]
+}
+
 cleanup() {
-    local pid
-    for pid in "${started[@]}"; do
-        kill "$pid" 2>/dev/null || true
+    local entry
+    for entry in "${started[@]}"; do
+        still_running "$entry" && kill "${entry%%:*}" 2>/dev/null
     done
-    for pid in "${started[@]}"; do
-        timeout 5 tail --pid="$pid" -f /dev/null 2>/dev/null || kill -9 "$pid" 2>/dev/null || true
+    for entry in "${started[@]}"; do
+        still_running "$entry" || continue
+        timeout 5 tail --pid="${entry%%:*}" -f /dev/null 2>/dev/null ||
+            { still_running "$entry" && kill -9 "${entry%%:*}" 2>/dev/null; }
     done
     [ -n "${keep_work:-}" ] && cp -r "$work" "$keep_work"
     rm -rf "$work"
@@ -25,7 +42,7 @@ trap cleanup EXIT
 
 # Remembers a background process so that it is stopped on the way out.
 track() {
-    started+=("$1")
+    started+=("$1:$(start_time_of "$1")")
 }
 
 fail() {
@@ -34,6 +51,8 @@ fail() {
     for log in "$work"/*.log; do
         [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
     done
+    [ -n "${display_server:-}" ] && ! still_running "$display_server" &&
+        echo "(the X server of display ${DISPLAY:-} has ended)" >&2
     exit 1
 }
 
@@ -62,9 +81,12 @@ now_ms() {
 # Starts Xvfb on a display number it picks itself and exports DISPLAY.
 start_display() {
     local display_file="$work/display"
-    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$display_file" \
+    # -noreset: every xdotool call is a client, and the server would otherwise start afresh
+    # each time the last one leaves.
+    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset 9>"$display_file" \
         >"$work/xvfb.log" 2>&1 &
     track $!
+    display_server=${started[-1]}
     wait_for 15 test -s "$display_file" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n 1 "$display_file")"
     wait_for 10 xdotool getdisplaygeometry || fail "the display $DISPLAY does not answer"

@@ -94,6 +94,8 @@ struct JackOutput::Impl {
     void collectNote(std::uint32_t word, std::int64_t frame) {
         if (noteCount < notes.size()) {
             notes[noteCount++] = {frame, word};
+        } else {
+            wordsHandled.fetch_add(1, std::memory_order_release);
         }
     }
 
@@ -125,6 +127,8 @@ struct JackOutput::Impl {
             const PortEvent& event = takeClock ? clocks[c++] : notes[n++];
             if (waitingCount < waiting.size()) {
                 waiting[(waitingStart + waitingCount++) % waiting.size()] = event;
+            } else {
+                wordsHandled.fetch_add(1, std::memory_order_release);
             }
         }
         while (waitingCount > 0) {
@@ -138,8 +142,20 @@ struct JackOutput::Impl {
             }
             waitingStart = (waitingStart + 1) % waiting.size();
             --waitingCount;
+            wordsHandled.fetch_add(1, std::memory_order_release);
         }
-        portIdle.store(waitingCount == 0, std::memory_order_release);
+    }
+
+    // Whether every word posted so far has gone out on the MIDI port (or could not).
+    bool portCaughtUp() const {
+        return wordsHandled.load(std::memory_order_acquire) ==
+               wordsPosted.load(std::memory_order_acquire);
+    }
+
+    void postNote(std::int64_t dueNanos, std::uint32_t word) {
+        if (renderer->post({dueNanos, word})) {
+            wordsPosted.fetch_add(1, std::memory_order_release);
+        }
     }
 
     void start() {
@@ -189,8 +205,8 @@ struct JackOutput::Impl {
     }
 
     void postClock(std::int64_t dueNanos, std::uint32_t word) {
-        if (options.clock && !gone.load()) {
-            clockQueue.push({dueNanos, word});
+        if (options.clock && !gone.load() && clockQueue.push({dueNanos, word})) {
+            wordsPosted.fetch_add(1, std::memory_order_release);
         }
     }
 
@@ -212,7 +228,10 @@ struct JackOutput::Impl {
     std::size_t clockCount = 0;
     std::size_t waitingStart = 0;
     std::size_t waitingCount = 0;
-    std::atomic<bool> portIdle{true};
+    // Words posted (notes and clocks) against words the process callback is done with: what
+    // lies between still waits in a queue or for room on the port.
+    std::atomic<std::uint64_t> wordsPosted{0};
+    std::atomic<std::uint64_t> wordsHandled{0};
     std::int64_t blockStart = 0;
     std::optional<DueTime> due;
     std::thread starter;
@@ -285,7 +304,7 @@ void JackOutput::sendShortMessage(std::uint32_t message) {
     if (impl_->client == nullptr || impl_->gone.load()) {
         return;
     }
-    impl_->renderer->post({nanosOf(impl_->due.value_or(Clock::now())), message});
+    impl_->postNote(nanosOf(impl_->due.value_or(Clock::now())), message);
 }
 
 void JackOutput::setDueTime(std::optional<DueTime> due) {
@@ -309,9 +328,10 @@ void JackOutput::drain() {
     if (impl_->client == nullptr || impl_->gone.load() || !isActive()) {
         return;
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(200);
-    while ((!impl_->renderer->caughtUp() || !impl_->clockQueue.empty()) &&
-           Clock::now() < deadline && !impl_->gone.load()) {
+    // The Silence sweep alone fills some twenty periods of the port: every word goes out before
+    // the client closes, or an outside synthesiser keeps its notes hanging.
+    const auto deadline = Clock::now() + std::chrono::seconds(1);
+    while (!impl_->portCaughtUp() && Clock::now() < deadline && !impl_->gone.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // The last message lands up to the latency after it was taken and then passes the limiter.
