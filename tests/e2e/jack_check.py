@@ -18,7 +18,7 @@ TICK_MS = 50  # the tempo strip is left at its start value
 
 
 def probe(path):
-    midi, audio, period, rate = [], [], 0, 0
+    midi, audio, gaps, period, rate = [], [], [], 0, 0
     with open(path) as f:
         for line in f:
             parts = line.split()
@@ -26,19 +26,55 @@ def probe(path):
                 midi.append((int(parts[1]), bytes.fromhex(parts[2])))
             elif parts[0] == "audio":
                 audio.append((int(parts[1]), float(parts[2])))
+            elif parts[0] == "gap":
+                gaps.append((int(parts[1]), int(parts[2])))
             elif parts[0] == "period":
                 period, rate = int(parts[1]), int(parts[2])
-    return midi, audio, period, rate
-
-
+    return midi, audio, gaps, period, rate
 
 
 def fail(text):
     sys.exit("jack_check: " + text)
 
 
+def probe_missed(gaps, after, before):
+    """Whether the probe skipped a cycle between two times (None: open-ended)."""
+    return any((after is None or end > after) and (before is None or start < before)
+               for start, end in gaps)
+
+
+def align(words, recorded, gaps):
+    """Pairs each word the MIDI port carried with its place in the recording: (arrival, due).
+
+    Words must arrive in the recording's order. A run of recorded words that never arrived is
+    excused only where the probe itself skipped cycles between the arrivals around it: the
+    probe runs without real-time priority, and the server drops a cycle's events for a
+    client that was not ready. At the end, the recording also closes the notes still
+    sounding; those never went out. Returns the pairs and the number of words excused."""
+    pairs, excused, r, previous = [], 0, 0, None
+    for arrival, word in words:
+        start = r
+        while r < len(recorded) and recorded[r][1] != word:
+            r += 1
+        if r == len(recorded):
+            fail("the MIDI port's words differ from the recording's")
+        if r > start:
+            if not probe_missed(gaps, previous, arrival):
+                fail(f"{r - start} words of the recording never reached the MIDI port")
+            excused += r - start
+        pairs.append((arrival, recorded[r][0]))
+        previous = arrival
+        r += 1
+    rest = recorded[r:]
+    if any(m[0] & 0xF0 != 0x80 for _, m in rest):
+        if not probe_missed(gaps, previous, None):
+            fail("the recording holds messages the MIDI port never carried")
+        excused += len(rest)
+    return pairs, excused
+
+
 def main():
-    midi, audio, period, rate = probe(sys.argv[1])
+    midi, audio, gaps, period, rate = probe(sys.argv[1])
     recorded = channel_messages(sys.argv[2])
     mode = sys.argv[3]
     period_us = period * 1e6 / rate
@@ -46,12 +82,9 @@ def main():
     words = [(t, m) for t, m in midi if m[0] < 0xF0]
     if len(words) < 3:
         fail(f"only {len(words)} messages reached the MIDI port")
-    # The recording also closes the notes still sounding at the end; those never went out.
-    if [m for _, m in recorded[: len(words)]] != [m for _, m in words]:
-        fail("the MIDI port's words differ from the recording's")
-    rest = recorded[len(words):]
-    if any(m[0] & 0xF0 != 0x80 for _, m in rest):
-        fail("the recording holds messages the MIDI port never carried")
+    pairs, excused = align(words, recorded, gaps)
+    if excused:
+        print(f"{excused} words lost in the {len(gaps)} cycles the probe missed")
 
     # Arrival against due time: the same latency for every message, up to one period (and the
     # recording's rounding to the millisecond). A message the event loop sent later than the
@@ -60,7 +93,7 @@ def main():
     # The notes of the session: the Silence sweep at the end is two thousand messages at one
     # moment, more than a period's MIDI buffer holds, and spreads over the next periods.
     stop_time = next((t for t, m in midi if m == b"\xfc"), words[-1][0])
-    offsets = [t - 1000 * due for (t, _), (due, _) in zip(words, recorded) if t <= stop_time]
+    offsets = [t - 1000 * due for t, due in pairs if t <= stop_time]
     base = statistics.median(offsets)
     deviations = sorted(abs(o - base) for o in offsets)
     p50, p95, p99 = (deviations[int(q * (len(deviations) - 1))] for q in (0.5, 0.95, 0.99))

@@ -42,10 +42,23 @@ std::vector<MidiEvent> events(maxEvents);
 std::vector<AudioPeriod> periods(maxEvents);
 std::atomic<std::size_t> eventCount{0};
 std::atomic<std::size_t> periodCount{0};
+// Cycles the server ran without this client: a gap in its cycle times longer than a period.
+std::vector<jack_time_t> gaps(maxEvents);
+std::atomic<std::size_t> gapCount{0};
+jack_time_t lastCycle = 0;
 volatile std::sig_atomic_t stopping = 0;
 
 int process(jack_nframes_t frames, void*) {
     const jack_nframes_t first = jack_last_frame_time(client);
+    const jack_time_t cycle = jack_frames_to_time(client, first);
+    const std::size_t g = gapCount.load(std::memory_order_relaxed);
+    if (lastCycle != 0 && cycle - lastCycle > 1500000ULL * frames / jack_get_sample_rate(client) &&
+        g + 1 < maxEvents) {
+        gaps[g] = lastCycle;
+        gaps[g + 1] = cycle;
+        gapCount.store(g + 2, std::memory_order_release);
+    }
+    lastCycle = cycle;
     void* midi = jack_port_get_buffer(midiIn, frames);
     const jack_nframes_t count = jack_midi_get_event_count(midi);
     std::size_t n = eventCount.load(std::memory_order_relaxed);
@@ -126,6 +139,10 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < periodCount.load(); ++i) {
         std::printf("audio %llu %.5f\n", static_cast<unsigned long long>(periods[i].usec),
                     static_cast<double>(periods[i].peak));
+    }
+    for (std::size_t i = 0; i + 1 < gapCount.load(); i += 2) {
+        std::printf("gap %llu %llu\n", static_cast<unsigned long long>(gaps[i]),
+                    static_cast<unsigned long long>(gaps[i + 1]));
     }
     jack_client_close(client);
     return 0;
