@@ -2,7 +2,9 @@
 // program's JACK ports. It registers midi_in, in_left and in_right, runs until SIGTERM or
 // SIGINT and then prints one line per MIDI event, "midi USEC HEXBYTES" (USEC being the
 // event's time on the monotonic clock in microseconds), one line per period that carried
-// sound, "audio USEC PEAK", and the period, "period FRAMES RATE".
+// sound, "audio USEC PEAK", one line per stretch of cycles the server ran without it (a
+// probe without real-time priority misses some on a busy machine, and their events with
+// them), "gap LAST_USEC NEXT_USEC", and the period, "period FRAMES RATE".
 //
 // usage: jack_probe CLIENT_NAME
 
