@@ -328,8 +328,8 @@ void JackOutput::drain() {
     if (impl_->client == nullptr || impl_->gone.load() || !isActive()) {
         return;
     }
-    // The Silence sweep alone fills some twenty periods of the port: every word goes out before
-    // the client closes, or an outside synthesiser keeps its notes hanging.
+    // The Silence sweep alone overflows a period's MIDI buffer: every word goes out before the
+    // client closes, or an outside synthesiser keeps its notes hanging.
     const auto deadline = Clock::now() + std::chrono::seconds(1);
     while (!impl_->portCaughtUp() && Clock::now() < deadline && !impl_->gone.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
