@@ -3,16 +3,7 @@
 # 1.6M MIDI messages (all voices playing chords), and prints the cost per message: linear
 # growth shows as a flat time per message. Usage: mid_export.sh [zumbrel-script]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-driver=$(realpath "${1:-"$root/build/bin/zumbrel-script"}")
-if [ ! -x "$driver" ]; then
-  echo "no zumbrel-script at $driver; build it first" >&2
-  exit 1
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$root/data/scales.dat" "$root/data/chords.dat" "$work/"
+source "$(dirname "$0")/script_driver.sh"
 
 write_script() {
   printf 'click Command7 0\nclick Command7 1\nclick Command7 2\nclick Command1\nticks %d\n' \

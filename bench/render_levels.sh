@@ -6,11 +6,7 @@
 # the default scene should reach an RMS of -26 dBFS or more.
 # Usage: bench/render_levels.sh [zumbrel-script]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-driver=$(realpath "${1:-"$root/build/bin/zumbrel-script"}")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$root/data/scales.dat" "$root/data/chords.dat" "$work/"
+source "$(dirname "$0")/script_driver.sh"
 
 source "$root/bench/worst_case.sh"
 

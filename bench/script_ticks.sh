@@ -2,19 +2,10 @@
 # Times zumbrel-script over 100,000 ticks with all three voices playing chords, and prints the
 # wall time against the virtual time the ticks cover. Usage: script_ticks.sh [zumbrel-script]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-driver=$(realpath "${1:-"$root/build/bin/zumbrel-script"}")
-if [ ! -x "$driver" ]; then
-  echo "no zumbrel-script at $driver; build it first" >&2
-  exit 1
-fi
+source "$(dirname "$0")/script_driver.sh"
 ticks=100000
 interval=50 # the start-up tempo
 virtual_ms=$((ticks * interval))
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$root/data/scales.dat" "$root/data/chords.dat" "$work/"
 printf 'click Command7 0\nclick Command7 1\nclick Command7 2\nclick Command1\nticks %d\n' \
   "$ticks" >"$work/chords.script"
 
