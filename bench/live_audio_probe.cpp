@@ -252,8 +252,8 @@ void waitUntilSteady(const zumbrel::FluidSynthOutput& output) {
 }
 
 // "own" plays with the program's own timing; "own:PERIODxCOUNT-MAX" tries another.
-zumbrel::FluidSynthOutput::LiveTiming liveTimingOf(const std::string& name) {
-    zumbrel::FluidSynthOutput::LiveTiming timing;
+zumbrel::LiveStreamTiming liveTimingOf(const std::string& name) {
+    zumbrel::LiveStreamTiming timing;
     std::sscanf(name.c_str(), "own:%dx%d-%d", &timing.periodFrames, &timing.periodCount,
                 &timing.maxPeriodCount);
     timing.maxPeriodCount = std::max(timing.maxPeriodCount, timing.periodCount);

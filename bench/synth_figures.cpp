@@ -127,7 +127,7 @@ void printLiveOpen() {
     }
     std::printf("live output open:       median %.1f ms of %d (%s)\n", medianOf(times), repeats,
                 driver ? "audio driver playing" : "no sound server: silent");
-    const zumbrel::FluidSynthOutput::LiveTiming timing;
+    const zumbrel::LiveStreamTiming timing;
     std::printf("audio buffer:           %d frames x %d periods / %d Hz = %.1f ms\n",
                 timing.periodFrames, timing.periodCount, zumbrel::FluidSynthOutput::sampleRate,
                 1000.0 * timing.periodFrames * timing.periodCount /

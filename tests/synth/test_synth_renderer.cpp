@@ -203,6 +203,16 @@ TEST_F(RendererTest, RelocksAfterAStallInsteadOfDrifting) {
     EXPECT_EQ(renderer.lateMessages(), 0U);
 }
 
+TEST_F(RendererTest, ASmoothedClockRelocksOnTheFirstBlockThatDisagrees) {
+    // JACK's cycle times: a cycle the server skipped is real, not a wild reading.
+    SynthRenderer smoothed{RenderTiming{
+        .sampleRate = rate, .latencyFrames = latency, .relockFrames = 32, .relockAfterFrames = 0}};
+    std::vector<float> left(block), right(block);
+    smoothed.render(left.data(), right.data(), block, clockStart);
+    smoothed.render(left.data(), right.data(), block, clockStart + nanosOfFrames(2 * block));
+    EXPECT_EQ(smoothed.relocks(), 1U);
+}
+
 TEST_F(RendererTest, ALongerLatencyMovesWaitingMessagesLater) {
     renderFrames(1024);
     renderer.post({dueForFrame(1500), pianoNote});

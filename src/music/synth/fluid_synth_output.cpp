@@ -41,7 +41,7 @@ template <typename Condition> void waitUntil(Condition done, std::chrono::millis
 } // namespace
 
 struct FluidSynthOutput::Impl {
-    Impl(std::string soundFontFile, LiveTiming liveTiming)
+    Impl(std::string soundFontFile, LiveStreamTiming liveTiming)
         : soundFont(std::move(soundFontFile)), timing(liveTiming),
           renderer(
               RenderTiming{sampleRate, rendererLatency(timing.periodCount), timing.periodFrames}),
@@ -85,7 +85,7 @@ struct FluidSynthOutput::Impl {
     }
 
     std::string soundFont;
-    LiveTiming timing;
+    LiveStreamTiming timing;
     SynthRenderer renderer;
     std::vector<float> left = std::vector<float>(static_cast<std::size_t>(timing.periodFrames));
     std::vector<float> right = std::vector<float>(static_cast<std::size_t>(timing.periodFrames));
@@ -97,7 +97,7 @@ struct FluidSynthOutput::Impl {
     int latencyPeriods = timing.periodCount; // render thread only
 };
 
-FluidSynthOutput::FluidSynthOutput(std::string soundFont, LiveTiming timing)
+FluidSynthOutput::FluidSynthOutput(std::string soundFont, LiveStreamTiming timing)
     : impl_(std::make_unique<Impl>(std::move(soundFont), timing)) {}
 
 FluidSynthOutput::~FluidSynthOutput() {

@@ -40,8 +40,6 @@ class FluidSynthOutput final : public MidiBackend {
 public:
     static constexpr int sampleRate = 48000;
 
-    using LiveTiming = LiveStreamTiming;
-
     struct Counters {
         std::uint64_t underruns = 0;
         std::uint64_t lateMessages = 0;
@@ -54,7 +52,7 @@ public:
     };
 
     // Plays with the given SoundFont, or with the first default that loads when it is empty.
-    explicit FluidSynthOutput(std::string soundFont = {}, LiveTiming timing = {});
+    explicit FluidSynthOutput(std::string soundFont = {}, LiveStreamTiming timing = {});
     ~FluidSynthOutput() override;
     FluidSynthOutput(const FluidSynthOutput&) = delete;
     FluidSynthOutput& operator=(const FluidSynthOutput&) = delete;

@@ -268,8 +268,11 @@ bool JackOutput::connect() {
         nanosOf(Clock::now()) - static_cast<std::int64_t>(jack_get_time()) * 1000;
     impl.rate = static_cast<int>(jack_get_sample_rate(client));
     impl.period = static_cast<int>(jack_get_buffer_size(client));
-    impl.renderer = std::make_unique<SynthRenderer>(RenderTiming{
-        static_cast<double>(impl.rate), impl.period + latencyMarginFrames, relockFrames});
+    impl.renderer = std::make_unique<SynthRenderer>(
+        RenderTiming{.sampleRate = static_cast<double>(impl.rate),
+                     .latencyFrames = impl.period + latencyMarginFrames,
+                     .relockFrames = relockFrames,
+                     .relockAfterFrames = 0});
     impl.renderer->setMessageTap(
         [&impl](std::uint32_t word, std::int64_t frame) { impl.collectNote(word, frame); });
     impl.outLeft =

@@ -16,8 +16,6 @@ constexpr double releaseSeconds = 0.15;
 // tens of parts per million of the system clock.
 constexpr double driftFollowBlocks = 64;
 constexpr double maxDrift = 100e-6;
-// How long the clock must keep disagreeing before the mapping re-locks to it (about 20 ms).
-constexpr std::int64_t relockAfterFrames = 1024;
 
 } // namespace
 
@@ -71,7 +69,7 @@ void SynthRenderer::followClock(std::int64_t blockNanos, int frames) {
         lockNanos_ +=
             std::llround(std::clamp(lateNanos / driftFollowBlocks, -slewNanos, slewNanos));
         disagreeingFrames_ = 0;
-    } else if ((disagreeingFrames_ += frames) >= relockAfterFrames) {
+    } else if ((disagreeingFrames_ += frames) >= timing_.relockAfterFrames) {
         // A lasting jump (a stall, an underrun): the clock is taken at its word again. A
         // single wild reading, as from a server catching up, is not.
         lockTo(blockNanos);

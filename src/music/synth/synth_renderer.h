@@ -21,8 +21,11 @@ struct RenderTiming {
     // Zero for an offline render that posts ahead of time.
     int latencyFrames = 0;
     // Blocks this many frames away from where the clock puts them (a stall, an underrun) for
-    // a while make the renderer take the clock's word again instead of drifting.
+    // `relockAfterFrames` make the renderer take the clock's word again instead of drifting.
+    // Waiting a while passes over a single wild reading, as from a server catching up; a
+    // smoothed clock has none and can re-lock at once.
     int relockFrames = 256;
+    int relockAfterFrames = 1024;
 };
 
 // The one way sound is made: owns the synthesiser, a lock-free queue of scheduled messages and
