@@ -1,6 +1,7 @@
 // Which files the tables are read from: only regular files, and none beyond the size limit.
 #include "music/data_file.h"
 #include "music/tables.h"
+#include "support/temporary_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,6 @@ namespace {
 
 const std::filesystem::path goodTables =
     std::filesystem::path(ZUMBREL_FIXTURE_DIR) / "tables" / "good";
-
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "datafile-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 std::string readWhole(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -1,6 +1,7 @@
 #include "form/form.h"
 #include "music/tables.h"
 #include "support/recording_midi_backend.h"
+#include "support/temporary_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,6 @@ namespace {
 const std::filesystem::path fixtures = std::filesystem::path(ZUMBREL_FIXTURE_DIR) / "tables";
 
 using Row = std::array<std::int16_t, 14>;
-
-// A directory of its own under the system's temporary directory, removed afterwards.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tables-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 } // namespace
 
