@@ -6,7 +6,7 @@
 //
 // usage: jack_roundtrip [COUNT] [--no-synth]
 
-#include "music/synth/jack_output.h"
+#include "audio/jack_output.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>

@@ -12,8 +12,8 @@
 // pulseaudio driver at 512-frame periods, every message played into the synthesiser at once
 // from the sending thread. "grid" sends a short wood block every 100 ms; "replay" plays the
 // "midi T HHHHHHHH" lines that zumbrel-script prints, each at its time.
+#include "audio/fluid_synth_output.h"
 #include "music/midi_backend.h"
-#include "music/synth/fluid_synth_output.h"
 #include "music/tick_schedule.h"
 
 #include <fluidsynth.h>

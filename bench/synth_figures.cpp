@@ -1,9 +1,9 @@
 // Prints the built-in synthesiser's figures: SoundFont load time, output levels at the
 // chosen gain, offline rendering speed against real time, and the open time of the live
 // output (whatever sound server the environment offers).
+#include "audio/fluid_synth_output.h"
+#include "audio/synth_engine.h"
 #include "music/midi_out.h"
-#include "music/synth/fluid_synth_output.h"
-#include "music/synth/synth_engine.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,25 +1,25 @@
 #!/usr/bin/env bash
-# Fails when a source folder includes a header of a layer above it, or when the toolkit-free
-# core includes a toolkit or synthesiser header.
+# Fails when a source folder includes a header of a layer above it, when the toolkit-free core
+# includes a toolkit, synthesiser or sound-server header, or when the sound layer includes the
+# toolkit.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/src"
 
 # Each layer and the project folders it must not include, lowest first.
 declare -A forbidden=(
-  [playfield]="music/ form/ shells/"
-  [music]="form/ shells/"
-  [form]="shells/ music/synth/"
-  [shells/launch]="form/ shells/window/ shells/script/"
+  [playfield]="music/ form/ audio/ shells/"
+  [music]="form/ audio/ shells/"
+  [form]="audio/ shells/"
+  [audio]="form/ shells/"
+  [shells/launch]="form/ audio/ shells/window/ shells/script/"
   [shells/window]="shells/script/"
   [shells/script]="shells/window/"
 )
 failures=0
 for layer in "${!forbidden[@]}"; do
   for above in ${forbidden[$layer]}; do
-    # The synthesiser lives inside music/ but sits above the core.
-    if hits=$(grep -rn --include='*.h' --include='*.cpp' "#include \"$above" "$layer" \
-        | grep -v "^synth/" | grep -v "^$layer/synth/"); then
+    if hits=$(grep -rn --include='*.h' --include='*.cpp' "#include \"$above" "$layer"); then
       echo "$layer must not include $above:"
       echo "$hits"
       failures=$((failures + 1))
@@ -27,10 +27,19 @@ for layer in "${!forbidden[@]}"; do
   done
 done
 
-core_files=$(find playfield music form -name '*.h' -o -name '*.cpp' | grep -v '^music/synth/')
+core_files=$(find playfield music form -name '*.h' -o -name '*.cpp')
 # shellcheck disable=SC2086
-if hits=$(grep -n -E '#include <(Q[A-Za-z]*|fluidsynth[^>]*|pulse/[^>]*)>' $core_files); then
-  echo "the core must not include toolkit or synthesiser headers:"
+if hits=$(grep -n -E \
+    '#include <(Q[A-Za-z]*|fluidsynth[^>]*|pulse/[^>]*|jack/[^>]*|systemd/[^>]*)>' $core_files); then
+  echo "the core must not include toolkit, synthesiser or sound-server headers:"
+  echo "$hits"
+  failures=$((failures + 1))
+fi
+
+audio_files=$(find audio -name '*.h' -o -name '*.cpp')
+# shellcheck disable=SC2086
+if hits=$(grep -n -E '#include <Q[A-Za-z]*>' $audio_files); then
+  echo "the sound layer must not include toolkit headers:"
   echo "$hits"
   failures=$((failures + 1))
 fi
@@ -38,4 +47,4 @@ fi
 if [ "$failures" -gt 0 ]; then
   exit 1
 fi
-echo "Layers checked: playfield <- music <- form <- shells"
+echo "Layers checked: playfield <- music <- form, audio <- shells"

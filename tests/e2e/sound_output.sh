@@ -4,7 +4,7 @@
 # nothing may ring on after the silence sweep.
 set -euo pipefail
 
-live_tests=$(realpath "${1:?usage: sound_output.sh <synth_live_tests program>}")
+live_tests=$(realpath "${1:?usage: sound_output.sh <audio_live_tests program>}")
 source "$(dirname "$0")/private_session.sh"
 start_pulse
 

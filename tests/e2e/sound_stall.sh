@@ -3,7 +3,7 @@
 # the output's buffer and latency must grow after the underruns (checked inside the test).
 set -euo pipefail
 
-live_tests=$(realpath "${1:?usage: sound_stall.sh <synth_live_tests program>}")
+live_tests=$(realpath "${1:?usage: sound_stall.sh <audio_live_tests program>}")
 source "$(dirname "$0")/private_session.sh"
 start_pulse
 server=$(pgrep -n -f "pulseaudio --daemonize=no.*$work") || fail "the sound server has no process"

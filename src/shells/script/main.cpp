@@ -1,10 +1,10 @@
 // zumbrel-script: runs the toy without a window or sound device on a virtual clock, driven by
 // a script of clicks, mouse presses and waits, and prints what it sends and what it shows.
 
+#include "audio/synth_engine.h"
 #include "form/form.h"
 #include "music/midi_file_writer.h"
 #include "music/note_tracker.h"
-#include "music/synth/synth_engine.h"
 #include "music/tables.h"
 #include "shells/launch/command_line.h"
 #include "shells/script/script_midi_backend.h"

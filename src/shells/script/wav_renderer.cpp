@@ -1,6 +1,6 @@
 #include "shells/script/wav_renderer.h"
 
-#include "music/synth/synth_renderer.h"
+#include "audio/synth_renderer.h"
 
 #include <sndfile.h>
 

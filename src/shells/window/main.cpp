@@ -1,7 +1,7 @@
+#include "audio/synth_engine.h"
 #include "music/midi_file_writer.h"
 #include "music/replacing_file.h"
 #include "music/session_recorder.h"
-#include "music/synth/synth_engine.h"
 #include "music/tables.h"
 #include "shells/launch/command_line.h"
 #include "shells/window/desktop_identity.h"

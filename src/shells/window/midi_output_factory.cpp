@@ -1,7 +1,7 @@
 #include "shells/window/midi_output_factory.h"
 
-#include "music/synth/fluid_synth_output.h"
-#include "music/synth/jack_output.h"
+#include "audio/fluid_synth_output.h"
+#include "audio/jack_output.h"
 
 #include <iostream>
 

@@ -1,4 +1,4 @@
-#include "music/synth/fluid_synth_output.h"
+#include "audio/fluid_synth_output.h"
 
 #include "pulse_stream.h"
 #include "synth_renderer.h"

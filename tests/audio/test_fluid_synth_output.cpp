@@ -1,5 +1,5 @@
+#include "audio/fluid_synth_output.h"
 #include "music/midi_out.h"
-#include "music/synth/fluid_synth_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Run by tests/e2e/sound_output.sh against a private sound server that records what it
 // plays; the script reads the markers printed here to know when to listen for what.
+#include "audio/fluid_synth_output.h"
 #include "music/midi_out.h"
-#include "music/synth/fluid_synth_output.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "audio/synth_engine.h"
 #include "music/midi_backend.h"
-#include "music/synth/synth_engine.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "music/synth/synth_engine.h"
+#include "audio/synth_engine.h"
 
 #include "fluid_log.h"
 #include "music/midi_backend.h"

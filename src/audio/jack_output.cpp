@@ -1,4 +1,4 @@
-#include "music/synth/jack_output.h"
+#include "audio/jack_output.h"
 
 #include "message_queue.h"
 #include "music/midi_clock.h"

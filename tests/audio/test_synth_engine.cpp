@@ -1,5 +1,5 @@
+#include "audio/synth_engine.h"
 #include "music/midi_out.h"
-#include "music/synth/synth_engine.h"
 #include "synth_rendering.h"
 
 #include <gtest/gtest.h>
