@@ -6,7 +6,8 @@
 //
 // usage: jack_roundtrip [COUNT] [--no-synth]
 
-#include "audio/jack_output.h"
+#include "audio/jack_driver.h"
+#include "audio/live_output.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,18 +70,22 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
     const bool synth = !(argc > 2 && std::strcmp(argv[2], "--no-synth") == 0);
 
-    zumbrel::JackOutput output(zumbrel::JackOptions{{}, synth, false, {}, false});
-    if (!output.connect()) {
+    jack_status_t status{};
+    receiver = jack_client_open("roundtrip_probe", JackNoStartServer, &status);
+    if (receiver == nullptr) {
         std::fprintf(stderr, "jack_roundtrip: no JACK server\n");
         return 1;
     }
-    jack_status_t status{};
-    receiver = jack_client_open("roundtrip_probe", JackNoStartServer, &status);
+    std::vector<std::unique_ptr<zumbrel::AudioDriver>> drivers;
+    drivers.push_back(std::make_unique<zumbrel::JackDriver>(zumbrel::JackPorts{false, {}}));
+    zumbrel::LiveOutputOptions options;
+    options.synth = synth;
+    zumbrel::LiveOutput output(std::move(drivers), options);
     midiIn = jack_port_register(receiver, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(receiver, receive, nullptr);
     jack_activate(receiver);
     output.openDefaultOutput();
-    while (!output.isActive()) {
+    while (!output.connected() || !output.soundReady()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -121,9 +127,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "jack_roundtrip: nothing arrived\n");
         return 1;
     }
-    std::printf("JACK period %d frames at %d Hz (%.2f ms), synthesiser %s\n", output.periodFrames(),
-                output.sampleRate(), 1000.0 * output.periodFrames() / output.sampleRate(),
-                synth ? "on" : "off");
+    const int period = output.counters().periodFrames;
+    const auto rate = static_cast<int>(jack_get_sample_rate(receiver));
+    std::printf("JACK period %d frames at %d Hz (%.2f ms), synthesiser %s\n", period, rate,
+                1000.0 * period / rate, synth ? "on" : "off");
     std::printf("%zu of %d messages arrived; due time to arrival: p50 %.2f ms, p99 %.2f ms, "
                 "min %.2f ms, max %.2f ms\n",
                 latencies.size(), count, percentile(latencies, 0.5), percentile(latencies, 0.99),

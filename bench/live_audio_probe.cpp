@@ -12,7 +12,8 @@
 // pulseaudio driver at 512-frame periods, every message played into the synthesiser at once
 // from the sending thread. "grid" sends a short wood block every 100 ms; "replay" plays the
 // "midi T HHHHHHHH" lines that zumbrel-script prints, each at its time.
-#include "audio/fluid_synth_output.h"
+#include "audio/live_output.h"
+#include "audio/pulse_driver.h"
 #include "music/midi_backend.h"
 #include "music/tick_schedule.h"
 
@@ -233,7 +234,7 @@ void sendTick(MidiBackend& output, zumbrel::TickSchedule& schedule, Clock::durat
     output.setDueTime(std::nullopt);
 }
 
-void waitUntilSteady(const zumbrel::FluidSynthOutput& output) {
+void waitUntilSteady(const zumbrel::LiveOutput& output) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     std::int64_t startFrame = output.counters().renderedFrames;
     Clock::time_point start = Clock::now();
@@ -252,8 +253,8 @@ void waitUntilSteady(const zumbrel::FluidSynthOutput& output) {
 }
 
 // "own" plays with the program's own timing; "own:PERIODxCOUNT-MAX" tries another.
-zumbrel::LiveStreamTiming liveTimingOf(const std::string& name) {
-    zumbrel::LiveStreamTiming timing;
+zumbrel::PulseTiming liveTimingOf(const std::string& name) {
+    zumbrel::PulseTiming timing;
     std::sscanf(name.c_str(), "own:%dx%d-%d", &timing.periodFrames, &timing.periodCount,
                 &timing.maxPeriodCount);
     timing.maxPeriodCount = std::max(timing.maxPeriodCount, timing.periodCount);
@@ -317,18 +318,20 @@ int main(int argc, char** argv) {
     const double seconds = std::stod(argv[replay ? 4 : 3]);
 
     std::unique_ptr<MidiBackend> output;
-    zumbrel::FluidSynthOutput* own = nullptr;
+    zumbrel::LiveOutput* own = nullptr;
     if (outputName.rfind("own", 0) == 0) {
-        auto fluidOutput =
-            std::make_unique<zumbrel::FluidSynthOutput>(std::string{}, liveTimingOf(outputName));
-        own = fluidOutput.get();
-        output = std::move(fluidOutput);
+        std::vector<std::unique_ptr<zumbrel::AudioDriver>> drivers;
+        drivers.push_back(std::make_unique<zumbrel::PulseDriver>(liveTimingOf(outputName)));
+        auto liveOutput =
+            std::make_unique<zumbrel::LiveOutput>(std::move(drivers), zumbrel::LiveOutputOptions{});
+        own = liveOutput.get();
+        output = std::move(liveOutput);
     } else {
         output = std::make_unique<DriverOutput>();
     }
     output->openDefaultOutput();
     if (own != nullptr) {
-        while (!own->isReady()) {
+        while (!own->soundReady() || !own->connected()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
@@ -339,7 +342,7 @@ int main(int argc, char** argv) {
     if (own != nullptr) {
         waitUntilSteady(*own);
     }
-    const auto before = own != nullptr ? own->counters() : zumbrel::FluidSynthOutput::Counters{};
+    const auto before = own != nullptr ? own->counters() : zumbrel::LiveOutput::Counters{};
     const double cpuBefore = cpuSeconds();
 
     // Each tick: its strict time and its words; the send times are noted for the latency.
@@ -399,10 +402,10 @@ int main(int argc, char** argv) {
     std::printf("dropouts %d\n", countDropouts(recorder.samples));
     if (own != nullptr) {
         const auto after = own->counters();
-        std::printf("buffer_periods %d -> %d, heard latency %.1f -> %.1f ms\n",
-                    before.bufferPeriods, after.bufferPeriods,
-                    1000.0 * before.heardLatencyFrames / rate,
-                    1000.0 * after.heardLatencyFrames / rate);
+        std::printf(
+            "buffer_periods %d -> %d, heard latency %.1f -> %.1f ms\n",
+            before.leadFrames / before.periodFrames - 1, after.leadFrames / after.periodFrames - 1,
+            1000.0 * before.heardLatencyFrames / rate, 1000.0 * after.heardLatencyFrames / rate);
         std::printf("underruns %llu\nlate %llu\nrelocks %llu\nrealtime %d\n",
                     static_cast<unsigned long long>(after.underruns - before.underruns),
                     static_cast<unsigned long long>(after.lateMessages - before.lateMessages),

@@ -1,7 +1,8 @@
 // Prints the built-in synthesiser's figures: SoundFont load time, output levels at the
 // chosen gain, offline rendering speed against real time, and the open time of the live
 // output (whatever sound server the environment offers).
-#include "audio/fluid_synth_output.h"
+#include "audio/live_output.h"
+#include "audio/pulse_driver.h"
 #include "audio/synth_engine.h"
 #include "music/midi_out.h"
 
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -116,22 +119,36 @@ void printRenderSpeed() {
                 spent / seconds, 1000.0 * seconds / spent);
 }
 
+std::unique_ptr<zumbrel::LiveOutput> pulseOutput() {
+    std::vector<std::unique_ptr<zumbrel::AudioDriver>> drivers;
+    drivers.push_back(std::make_unique<zumbrel::PulseDriver>());
+    return std::make_unique<zumbrel::LiveOutput>(std::move(drivers), zumbrel::LiveOutputOptions{});
+}
+
+// How long opening the live output holds its caller (the window), and how long until it sounds.
 void printLiveOpen() {
-    std::vector<double> times;
-    bool driver = false;
+    std::vector<double> opens;
+    std::vector<double> ready;
+    bool connected = false;
     for (int i = 0; i < repeats; ++i) {
-        zumbrel::FluidSynthOutput output;
-        times.push_back(millisecondsOf([&] { output.openDefaultOutput(); }));
-        driver = output.hasAudioDriver();
-        output.drain();
+        const auto output = pulseOutput();
+        const auto start = Clock::now();
+        opens.push_back(millisecondsOf([&] { output->openDefaultOutput(); }));
+        while (!(output->connected() && output->soundReady()) &&
+               Clock::now() - start < std::chrono::seconds(20)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        connected = output->connected();
+        ready.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::printf("live output open:       median %.1f ms of %d (%s)\n", medianOf(times), repeats,
-                driver ? "audio driver playing" : "no sound server: silent");
-    const zumbrel::LiveStreamTiming timing;
+    std::printf("live output open:       median %.1f ms of %d; sound ready after median %.0f ms "
+                "(%s)\n",
+                medianOf(opens), repeats, medianOf(ready),
+                connected ? "audio driver playing" : "no sound server: silent");
+    const zumbrel::PulseTiming timing;
     std::printf("audio buffer:           %d frames x %d periods / %d Hz = %.1f ms\n",
-                timing.periodFrames, timing.periodCount, zumbrel::FluidSynthOutput::sampleRate,
-                1000.0 * timing.periodFrames * timing.periodCount /
-                    zumbrel::FluidSynthOutput::sampleRate);
+                timing.periodFrames, timing.periodCount, timing.sampleRate,
+                1000.0 * timing.periodFrames * timing.periodCount / timing.sampleRate);
 }
 
 } // namespace

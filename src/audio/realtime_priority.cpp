@@ -1,6 +1,5 @@
 #include "realtime_priority.h"
 
-#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <systemd/sd-bus.h>
@@ -65,7 +64,7 @@ bool capRealtimeCpu(std::int64_t serviceMaxMicros) {
     return setrlimit(RLIMIT_RTTIME, &limit) == 0;
 }
 
-bool askRealtimeKit() {
+bool askRealtimeKit(pid_t thread) {
     sd_bus* opened = nullptr;
     if (sd_bus_open_system(&opened) < 0) {
         return false;
@@ -82,24 +81,25 @@ bool askRealtimeKit() {
     ErrorFreer failure;
     return sd_bus_call_method(bus.get(), realtimeKitService, realtimeKitPath, realtimeKitInterface,
                               "MakeThreadRealtime", &failure.error, nullptr, "tu",
-                              static_cast<std::uint64_t>(gettid()),
+                              static_cast<std::uint64_t>(thread),
                               static_cast<std::uint32_t>(std::min(renderPriority, maxPriority))) >=
            0;
 }
 
-bool takeFifoScheduling() {
+bool takeFifoScheduling(pid_t thread) {
     sched_param parameters{};
     parameters.sched_priority = renderPriority;
-    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0;
+    // Given a thread id, Linux sets that one thread's policy.
+    return sched_setscheduler(thread, SCHED_FIFO, &parameters) == 0;
 }
 
 } // namespace
 
-RealtimeGrant requestRealtimeScheduling() {
-    if (askRealtimeKit()) {
+RealtimeGrant requestRealtimeScheduling(pid_t thread) {
+    if (askRealtimeKit(thread)) {
         return RealtimeGrant::realtimeKit;
     }
-    return takeFifoScheduling() ? RealtimeGrant::fifo : RealtimeGrant::none;
+    return takeFifoScheduling(thread) ? RealtimeGrant::fifo : RealtimeGrant::none;
 }
 
 } // namespace zumbrel

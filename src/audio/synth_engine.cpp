@@ -1,10 +1,14 @@
-#include "audio/synth_engine.h"
+#include "synth_engine.h"
 
 #include "fluid_log.h"
 #include "music/midi_backend.h"
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <fluidsynth.h>
 
@@ -24,7 +28,7 @@ namespace {
 // raised until the default scene is comfortably loud; the renderer's limiter catches the
 // chords that would still clip.
 constexpr double outputGain = 1.9;
-constexpr int polyphony = 256;
+constexpr int capIpcLock = 14; // CAP_IPC_LOCK in the capability masks of /proc
 
 bool isReadableFile(const std::string& path) {
     std::error_code error;
@@ -42,9 +46,81 @@ std::string configuredSoundFont(fluid_settings_t* settings) {
     return path;
 }
 
+// FluidSynth reads SoundFonts through these, so that a read can be refused once the flag of
+// the thread that opened the file is set: a load then ends at its next sample.
+thread_local const std::atomic<bool>* cancelOfThisThread = nullptr;
+
+struct CancellableFile {
+    std::FILE* file = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+void* openSoundFontFile(const char* name) {
+    std::FILE* file = std::fopen(name, "rb");
+    return file == nullptr ? nullptr : new CancellableFile{file, cancelOfThisThread};
+}
+
+int readSoundFontFile(void* buffer, fluid_long_long_t count, void* handle) {
+    auto* file = static_cast<CancellableFile*>(handle);
+    if (file->cancel != nullptr && file->cancel->load(std::memory_order_relaxed)) {
+        return FLUID_FAILED;
+    }
+    return std::fread(buffer, static_cast<std::size_t>(count), 1, file->file) == 1 ? FLUID_OK
+                                                                                   : FLUID_FAILED;
+}
+
+int seekSoundFontFile(void* handle, fluid_long_long_t offset, int origin) {
+    return fseeko(static_cast<CancellableFile*>(handle)->file, static_cast<off_t>(offset),
+                  origin) == 0
+               ? FLUID_OK
+               : FLUID_FAILED;
+}
+
+fluid_long_long_t tellSoundFontFile(void* handle) {
+    return ftello(static_cast<CancellableFile*>(handle)->file);
+}
+
+int closeSoundFontFile(void* handle) {
+    auto* file = static_cast<CancellableFile*>(handle);
+    std::fclose(file->file);
+    delete file;
+    return FLUID_OK;
+}
+
+// Sets the calling thread's cancel flag for the files opened meanwhile.
+class CancelScope {
+public:
+    explicit CancelScope(const std::atomic<bool>* cancel) : previous_(cancelOfThisThread) {
+        cancelOfThisThread = cancel;
+    }
+    ~CancelScope() { cancelOfThisThread = previous_; }
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* previous_;
+};
+
+bool hasCapability(int capability) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("CapEff:", 0) == 0) {
+            return ((std::stoull(line.substr(7), nullptr, 16) >> capability) & 1U) != 0;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-SynthEngine::SynthEngine(double sampleRate) : impl_(std::make_unique<Impl>()) {
+bool memoryLockingSucceeds() {
+    rlimit limit{};
+    return (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY) ||
+           hasCapability(capIpcLock);
+}
+
+SynthEngine::SynthEngine(double sampleRate, int polyphony) : impl_(std::make_unique<Impl>()) {
     installFluidLogging();
     impl_->sampleRate = sampleRate;
     impl_->settings = new_fluid_settings();
@@ -52,7 +128,16 @@ SynthEngine::SynthEngine(double sampleRate) : impl_(std::make_unique<Impl>()) {
     fluid_settings_setnum(impl_->settings, "synth.gain", outputGain);
     fluid_settings_setint(impl_->settings, "synth.chorus.active", 0);
     fluid_settings_setint(impl_->settings, "synth.polyphony", polyphony);
+    fluid_settings_setint(impl_->settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(impl_->settings, "synth.lock-memory", memoryLockingSucceeds() ? 1 : 0);
     impl_->synth = new_fluid_synth(impl_->settings);
+    if (impl_->synth != nullptr) {
+        // Tried before FluidSynth's own loader, which stays behind it as the fallback.
+        fluid_sfloader_t* loader = new_fluid_defsfloader(impl_->settings);
+        fluid_sfloader_set_callbacks(loader, openSoundFontFile, readSoundFontFile,
+                                     seekSoundFontFile, tellSoundFontFile, closeSoundFontFile);
+        fluid_synth_add_sfloader(impl_->synth, loader);
+    }
 }
 
 SynthEngine::~SynthEngine() {
@@ -65,6 +150,19 @@ SynthEngine::~SynthEngine() {
 }
 
 bool SynthEngine::loadSoundFont(const std::string& requested) {
+    return load(requested, true, nullptr);
+}
+
+bool SynthEngine::openSoundFont(const std::string& requested, const std::atomic<bool>* cancel) {
+    return load(requested, false, cancel);
+}
+
+bool SynthEngine::load(const std::string& requested, bool selectPrograms,
+                       const std::atomic<bool>* cancel) {
+    const CancelScope scope(cancel);
+    // FluidSynth's own loader stands behind ours and does not know the flag: a load it
+    // finishes after ours gave up counts as given up too.
+    const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
     if (impl_->synth == nullptr) {
         return false;
     }
@@ -72,15 +170,18 @@ bool SynthEngine::loadSoundFont(const std::string& requested) {
         return true;
     }
     if (!requested.empty()) {
-        return loadFile(requested);
+        return loadFile(requested, selectPrograms) && !cancelled();
     }
     for (const std::string& path : defaultSoundFonts(configuredSoundFont(impl_->settings))) {
         if (!isReadableFile(path)) {
             continue;
         }
         const QuietFluidErrors quiet; // the one line below says it all
-        if (loadFile(path)) {
-            return true;
+        if (loadFile(path, selectPrograms)) {
+            return !cancelled();
+        }
+        if (cancelled()) {
+            return false;
         }
         std::fprintf(stderr, "the default SoundFont '%s' cannot be loaded: trying the next\n",
                      path.c_str());
@@ -88,15 +189,11 @@ bool SynthEngine::loadSoundFont(const std::string& requested) {
     return false;
 }
 
-bool SynthEngine::loadFile(const std::string& path) {
+bool SynthEngine::loadFile(const std::string& path, bool selectPrograms) {
     if (!isReadableFile(path)) {
         return false;
     }
-    // Every sample is read (and an SF3's decoded) here, before the first note: loading an
-    // instrument's samples when a channel first selects it would stall the audio thread for
-    // up to a tenth of a second on each new instrument, a dropout every time.
-    fluid_settings_setint(impl_->settings, "synth.dynamic-sample-loading", 0);
-    const int id = fluid_synth_sfload(impl_->synth, path.c_str(), 1);
+    const int id = fluid_synth_sfload(impl_->synth, path.c_str(), selectPrograms ? 1 : 0);
     if (id == FLUID_FAILED) {
         return false;
     }
@@ -111,6 +208,27 @@ bool SynthEngine::soundFontLoaded() const {
 
 std::string SynthEngine::soundFontPath() const {
     return impl_->soundFontPath;
+}
+
+bool SynthEngine::pinPreset(PresetId preset, const std::atomic<bool>* cancel) {
+    const CancelScope scope(cancel);
+    return soundFontLoaded() && fluid_synth_pin_preset(impl_->synth, impl_->soundFontId,
+                                                       preset.bank, preset.program) == FLUID_OK;
+}
+
+std::optional<PresetId> SynthEngine::selectProgram(int channel, int bank, int program,
+                                                   const std::atomic<bool>* cancel) {
+    const CancelScope scope(cancel);
+    if (!soundFontLoaded()) {
+        return std::nullopt;
+    }
+    fluid_synth_bank_select(impl_->synth, channel, bank);
+    fluid_synth_program_change(impl_->synth, channel, program);
+    fluid_preset_t* preset = fluid_synth_get_channel_preset(impl_->synth, channel);
+    if (preset == nullptr) {
+        return std::nullopt;
+    }
+    return PresetId{fluid_preset_get_banknum(preset), fluid_preset_get_num(preset)};
 }
 
 void SynthEngine::play(std::uint32_t shortMessage) {
@@ -186,6 +304,9 @@ std::string soundFontProblem(const std::string& file) {
     // A throwaway synthesiser reads the file's structure; the samples stay on disk.
     fluid_settings_t* settings = new_fluid_settings();
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings, "synth.polyphony", 1);
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
     fluid_synth_t* probe = new_fluid_synth(settings);
     const bool loads =
         probe != nullptr && fluid_synth_sfload(probe, file.c_str(), 0) != FLUID_FAILED;

@@ -19,16 +19,14 @@ constexpr double maxDrift = 100e-6;
 
 } // namespace
 
-SynthRenderer::SynthRenderer(RenderTiming timing)
-    : timing_(timing), engine_(timing.sampleRate),
+SynthRenderer::SynthRenderer(SoundSource& source, RenderTiming timing)
+    : source_(source), timing_(timing), dcBlocker_(timing.sampleRate),
       limiter_(timing.sampleRate, limiterCeiling, lookaheadSeconds, releaseSeconds) {}
 
-bool SynthRenderer::loadSoundFont(const std::string& requested) {
-    return engine_.loadSoundFont(requested);
-}
-
-bool SynthRenderer::soundFontLoaded() const {
-    return engine_.soundFontLoaded();
+void SynthRenderer::setSampleRate(double sampleRate) {
+    timing_.sampleRate = sampleRate;
+    dcBlocker_ = DcBlocker(sampleRate);
+    limiter_ = LookaheadLimiter(sampleRate, limiterCeiling, lookaheadSeconds, releaseSeconds);
 }
 
 bool SynthRenderer::post(const ScheduledMessage& message) {
@@ -37,6 +35,11 @@ bool SynthRenderer::post(const ScheduledMessage& message) {
     }
     droppedMessages_.fetch_add(1, std::memory_order_relaxed);
     return false;
+}
+
+void SynthRenderer::setRelock(int frames, int afterFrames) {
+    timing_.relockFrames = frames;
+    timing_.relockAfterFrames = afterFrames;
 }
 
 void SynthRenderer::lockTo(std::int64_t blockNanos) {
@@ -78,40 +81,77 @@ void SynthRenderer::followClock(std::int64_t blockNanos, int frames) {
     }
 }
 
-void SynthRenderer::render(float* left, float* right, int frames, std::int64_t blockNanos) {
-    followClock(blockNanos, frames);
+void SynthRenderer::take(std::uint32_t word, bool heard) {
+    if (heard) {
+        source_.play(word);
+    } else {
+        source_.skip(word);
+    }
+    if (tap_ && (heard || !isNoteOn(word))) {
+        tap_(word, frame_);
+    }
+    queue_.pop();
+    ++takenHere_;
+}
 
+int SynthRenderer::applyDueMessages(int framesLeft, bool firstOfTimeline) {
+    while (const std::optional<ScheduledMessage> next = queue_.front()) {
+        const std::int64_t due = frameOf(next->dueNanos);
+        if (due > frame_) {
+            return static_cast<int>(std::min<std::int64_t>(framesLeft, due - frame_));
+        }
+        const bool overdue = due < frame_;
+        if (overdue && !firstOfTimeline) {
+            lateMessages_.fetch_add(1, std::memory_order_relaxed);
+        }
+        take(next->word, !(overdue && firstOfTimeline));
+    }
+    return framesLeft;
+}
+
+void SynthRenderer::render(float* left, float* right, int frames, std::int64_t blockNanos) {
+    const bool firstOfTimeline = !locked_;
+    followClock(blockNanos, frames);
+    const std::uint64_t takenBefore = takenHere_;
+
+    source_.beginBlock();
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
     int done = 0;
     while (done < frames) {
-        int piece = frames - done;
-        if (const std::optional<ScheduledMessage> next = queue_.front()) {
-            const std::int64_t due = frameOf(next->dueNanos);
-            if (due <= frame_) {
-                if (due < frame_) {
-                    lateMessages_.fetch_add(1, std::memory_order_relaxed);
-                }
-                engine_.play(next->word);
-                if (tap_) {
-                    tap_(next->word, frame_);
-                }
-                queue_.pop();
-                continue;
-            }
-            piece = static_cast<int>(std::min<std::int64_t>(piece, due - frame_));
-        }
-        renderPiece(left + done, right + done, piece);
+        const int piece = applyDueMessages(frames - done, firstOfTimeline && done == 0);
+        source_.render(left + done, right + done, piece);
         frame_ += piece;
         done += piece;
     }
+    source_.endBlock();
+
+    dcBlocker_.process(left, right, frames);
     limiter_.process(left, right, frames);
+    trackQuiet(left, right, frames, takenHere_ != takenBefore);
     renderedFrames_.store(frame_, std::memory_order_relaxed);
+    taken_.store(takenHere_, std::memory_order_release);
 }
 
-void SynthRenderer::renderPiece(float* left, float* right, int frames) {
-    // A synthesiser that could not be created writes nothing.
-    std::fill(left, left + frames, 0.0f);
-    std::fill(right, right + frames, 0.0f);
-    engine_.render(left, right, frames);
+void SynthRenderer::trackQuiet(const float* left, const float* right, int frames, bool applied) {
+    bool quiet = !applied;
+    for (int i = 0; quiet && i < frames; ++i) {
+        quiet = std::fabs(left[i]) < quietLevel && std::fabs(right[i]) < quietLevel;
+    }
+    quietFrames_ = quiet ? quietFrames_ + frames : 0;
+}
+
+void SynthRenderer::skipUntil(std::int64_t nowNanos) {
+    while (const std::optional<ScheduledMessage> next = queue_.front()) {
+        if (next->dueNanos > nowNanos) {
+            break;
+        }
+        source_.skip(next->word);
+        queue_.pop();
+        ++takenHere_;
+    }
+    locked_ = false;
+    taken_.store(takenHere_, std::memory_order_release);
 }
 
 } // namespace zumbrel

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "dc_blocker.h"
 #include "lookahead_limiter.h"
 #include "message_queue.h"
-#include "synth_engine.h"
+#include "sound_source.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace zumbrel {
 
@@ -28,34 +26,35 @@ struct RenderTiming {
     int relockAfterFrames = 1024;
 };
 
-// The one way sound is made: owns the synthesiser, a lock-free queue of scheduled messages and
-// the output stage (a look-ahead limiter), and renders any number of frames on request.
+// The one way sound is made: a lock-free queue of scheduled messages, played into a sound
+// source (the synthesiser) each on its frame, and the output stage (a DC blocker, then a
+// look-ahead limiter); renders any number of frames on request.
 //
 // One thread posts messages, one other thread renders (an audio callback, a render thread,
-// or an offline export); the rendering thread alone touches the synthesiser. Each render call
-// is told the steady-clock time its first frame is heard (or, offline, simply its time). The
-// first call fixes the mapping from time to frames, later calls steer it slowly (clock noise,
-// drift) or re-lock it (a stall); a message due at time t lands on the frame of t plus the
-// latency, exactly:
-// the synthesiser is run in pieces split at each message's frame (FluidSynth itself starts a
-// note at its next 64-frame block). A message whose frame has already been rendered plays at
-// once and is counted late. Every message applied can also be handed to a tap with its frame,
-// for an output that forwards the same messages.
+// or an offline export); only the rendering thread touches the source. Each render call is
+// told the steady-clock time its first frame is heard (or, offline, simply its time). The
+// first call of a time line fixes the mapping from time to frames, later calls steer it
+// slowly (clock noise, drift) or re-lock it (a stall); a message due at time t lands on the
+// frame of t plus the latency, exactly: the source is run in pieces split at each message's
+// frame (FluidSynth itself starts a note at its next 64-frame block). A message whose frame
+// has already been rendered plays at once and is counted late, except on a time line's first
+// block: what fell due before it was never going to be heard in time, and is skipped (notes
+// dropped, the rest played) rather than played at once in a burst. Every message applied can
+// also be handed to a tap with its frame, for an output that forwards the same messages.
 class SynthRenderer {
 public:
     static constexpr std::size_t queueCapacity = 8192;
     static constexpr double lookaheadSeconds = 0.002;
+    // A block quieter than this throughout (about -80 dBFS) counts as silence.
+    static constexpr float quietLevel = 1e-4f;
     // Called on the rendering thread with each message as it is applied and its frame.
     using MessageTap = std::function<void(std::uint32_t word, std::int64_t frame)>;
 
-    explicit SynthRenderer(RenderTiming timing);
+    SynthRenderer(SoundSource& source, RenderTiming timing);
 
-    // Either side, before rendering starts (the SoundFont takes a while: load it on the
-    // rendering thread, not on the event loop).
-    // An empty name loads the first default that loads.
-    bool loadSoundFont(const std::string& requested = {});
-    bool soundFontLoaded() const;
+    // Before rendering starts.
     void setMessageTap(MessageTap tap) { tap_ = std::move(tap); }
+    void setSampleRate(double sampleRate);
 
     // Producer side; false (and counted) when the queue is full.
     bool post(const ScheduledMessage& message);
@@ -63,17 +62,30 @@ public:
     // Rendering side: the next `frames` frames, the first of which is due at `blockNanos`.
     void render(float* left, float* right, int frames, std::int64_t blockNanos);
 
+    // Rendering side, while nothing renders (no sound server): takes every message due by
+    // `nowNanos` off the queue unheard (SoundSource::skip), and lets the next block start a
+    // new time line.
+    void skipUntil(std::int64_t nowNanos);
+    // Rendering side: the next block starts a new time line (a new stream).
+    void restartTimeline() { locked_ = false; }
+
     // Rendering side: from now on messages land this many frames after their due time. A
     // longer latency moves the messages not yet played later; none is played twice or lost.
     void setLatencyFrames(int frames) { timing_.latencyFrames = frames; }
+    int latencyFrames() const { return timing_.latencyFrames; }
+    // Rendering side: how far the clock of the blocks may wander before a re-lock.
+    void setRelock(int frames, int afterFrames);
 
-    // The output is the synthesiser's sound delayed by this many frames (the limiter's
+    // The output is the source's sound delayed by this many frames (the limiter's
     // look-ahead); an offline render drops them from its start.
     int delayFrames() const { return limiter_.delayFrames(); }
     double sampleRate() const { return timing_.sampleRate; }
     std::int64_t renderedFrames() const { return renderedFrames_.load(); }
-    // Whether every message posted so far has been applied.
-    bool caughtUp() const { return queue_.empty(); }
+    // How many messages the rendering side has taken off the queue, played or skipped.
+    std::uint64_t takenMessages() const { return taken_.load(std::memory_order_acquire); }
+    // Rendering side: frames at the end of what was rendered with no message applied and no
+    // sample at or above the quiet level.
+    int quietFrames() const { return quietFrames_; }
 
     std::uint64_t lateMessages() const { return lateMessages_.load(); }
     std::uint64_t droppedMessages() const { return droppedMessages_.load(); }
@@ -86,10 +98,15 @@ public:
 private:
     void lockTo(std::int64_t blockNanos);
     void followClock(std::int64_t blockNanos, int frames);
-    void renderPiece(float* left, float* right, int frames);
+    // Plays or skips the messages due by the current frame; returns how far the next piece
+    // may go.
+    int applyDueMessages(int framesLeft, bool firstOfTimeline);
+    void take(std::uint32_t word, bool heard);
+    void trackQuiet(const float* left, const float* right, int frames, bool applied);
 
+    SoundSource& source_;
     RenderTiming timing_;
-    SynthEngine engine_;
+    DcBlocker dcBlocker_;
     LookaheadLimiter limiter_;
     MessageQueue<queueCapacity> queue_;
     MessageTap tap_;
@@ -99,8 +116,11 @@ private:
     std::int64_t lockFrame_ = 0;
     std::int64_t frame_ = 0;             // the next frame to render
     std::int64_t disagreeingFrames_ = 0; // rendered while the clock disagreed with the mapping
+    std::uint64_t takenHere_ = 0;        // rendering side's own count of `taken_`
+    int quietFrames_ = 0;
 
     std::atomic<std::int64_t> renderedFrames_{0};
+    std::atomic<std::uint64_t> taken_{0};
     std::atomic<std::uint64_t> lateMessages_{0};
     std::atomic<std::uint64_t> droppedMessages_{0};
     std::atomic<std::uint64_t> relocks_{0};

@@ -30,6 +30,11 @@ public:
     // start or stop moving at `at`; a tick of `interval` is due at `due`.
     virtual void transportChanged(bool /*running*/, DueTime /*at*/) {}
     virtual void tickDue(DueTime /*due*/, std::chrono::nanoseconds /*interval*/) {}
+
+    // For a real-time output: how long after its due time a message is heard, as far as the
+    // sound server reports it (what a beat shared with other programs is to be set ahead by);
+    // nothing when it is not known or not playing.
+    virtual std::optional<std::chrono::nanoseconds> outputLatency() const { return std::nullopt; }
 };
 
 // Goes nowhere: the output of a machine without any synthesiser.

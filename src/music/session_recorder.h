@@ -25,6 +25,9 @@ public:
     void drain() override;
     void transportChanged(bool running, DueTime at) override;
     void tickDue(DueTime due, std::chrono::nanoseconds interval) override;
+    std::optional<std::chrono::nanoseconds> outputLatency() const override {
+        return output_.outputLatency();
+    }
 
     // What was sent so far, with a note-off now for every note still sounding.
     std::vector<TimedMessage> closedRecording() const;

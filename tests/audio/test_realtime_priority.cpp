@@ -1,6 +1,6 @@
-// The render thread's request for real-time scheduling, against a stand-in RealtimeKit service
-// on a private message bus that the test starts: what it asks for, and that a refusal or a
-// missing bus leaves it running.
+// The request for the render thread's real-time scheduling, against a stand-in RealtimeKit
+// service on a private message bus that the test starts: what it asks for, and that a refusal
+// or a missing bus leaves it running.
 #include "realtime_priority.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -122,15 +123,22 @@ protected:
         }
     }
 
-    // Asks from a thread of its own, so that the test's thread keeps its scheduling.
-    static RealtimeGrant askFromAThread(pid_t* threadId = nullptr) {
-        RealtimeGrant grant = RealtimeGrant::none;
-        std::thread([&] {
-            if (threadId != nullptr) {
-                *threadId = gettid();
-            }
-            grant = requestRealtimeScheduling();
-        }).join();
+    // Asks for a thread of its own, as the live output asks from its loading thread for the
+    // render thread; the test's thread keeps its scheduling.
+    static RealtimeGrant askForAnotherThread(pid_t* threadId = nullptr) {
+        std::promise<pid_t> started;
+        std::promise<void> done;
+        std::thread worker([&] {
+            started.set_value(gettid());
+            done.get_future().wait();
+        });
+        const pid_t thread = started.get_future().get();
+        if (threadId != nullptr) {
+            *threadId = thread;
+        }
+        const RealtimeGrant grant = requestRealtimeScheduling(thread);
+        done.set_value();
+        worker.join();
         return grant;
     }
 
@@ -142,7 +150,7 @@ TEST_F(PrivateBusTest, AsksRealtimeKitForTheRenderThreadWithinItsLimits) {
     StandInRealtimeKit service(address_, true, 3);
     ASSERT_TRUE(service.ready());
     pid_t thread = 0;
-    EXPECT_EQ(askFromAThread(&thread), RealtimeGrant::realtimeKit);
+    EXPECT_EQ(askForAnotherThread(&thread), RealtimeGrant::realtimeKit);
     EXPECT_EQ(service.askedThread(), static_cast<std::uint64_t>(thread));
     // The service allows at most priority 3: that is what is asked for.
     EXPECT_EQ(service.askedPriority(), 3U);
@@ -156,7 +164,7 @@ TEST_F(PrivateBusTest, AsksRealtimeKitForTheRenderThreadWithinItsLimits) {
 TEST_F(PrivateBusTest, GoesOnWithoutRealtimeKitWhenItRefuses) {
     StandInRealtimeKit service(address_, false, 20);
     ASSERT_TRUE(service.ready());
-    const RealtimeGrant grant = askFromAThread();
+    const RealtimeGrant grant = askForAnotherThread();
     EXPECT_NE(service.askedThread(), 0U);
     // Whether the direct way then works depends on this user's allowance; either way the
     // refusal is taken quietly.
@@ -170,7 +178,7 @@ TEST_F(PrivateBusTest, GoesOnWhenNoServiceOrNoBusAnswers) {
         if (!withBus) {
             setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/zumbrel-bus", 1);
         }
-        EXPECT_NE(askFromAThread(), RealtimeGrant::realtimeKit) << "bus: " << withBus;
+        EXPECT_NE(askForAnotherThread(), RealtimeGrant::realtimeKit) << "bus: " << withBus;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "audio/fluid_log.h"
 #include "audio/synth_engine.h"
 #include "music/midi_out.h"
 #include "synth_rendering.h"
@@ -262,6 +263,40 @@ TEST(SoundFontChoice, AnSf3SoundFontLoadsAndSounds) {
     engine.play(program(strings, 1));
     engine.play(noteOn(60, 1));
     EXPECT_GT(rms(renderSeconds(engine, 0.5)), audibleFloor);
+}
+
+// A pinned instrument has its samples in for good: selecting it reads nothing, which the
+// engine shows by playing it after its file has gone. (FluidSynth cannot play an instrument
+// it fails to read: it would crash.)
+TEST(SynthEnginePinning, APinnedInstrumentPlaysWithoutItsFile) {
+    const std::filesystem::path copy =
+        std::filesystem::temp_directory_path() / "zumbrel-pinning-test.sf2";
+    std::filesystem::copy_file(testing::testSoundFont, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    SynthEngine engine(48000.0);
+    ASSERT_TRUE(engine.openSoundFont(copy.string()));
+    const std::optional<PresetId> organ = engine.selectProgram(1, 0, drawbarOrgan);
+    ASSERT_TRUE(organ.has_value());
+    EXPECT_EQ(organ->program, drawbarOrgan);
+    ASSERT_TRUE(engine.pinPreset(*organ));
+    std::filesystem::remove(copy);
+
+    engine.play(program(drawbarOrgan, 3));
+    engine.play(noteOn(60, 3));
+    EXPECT_GT(rms(renderSeconds(engine, 0.3)), audibleFloor);
+}
+
+// The flag ends a load of the large SoundFont at its next read.
+TEST(SynthEnginePinning, ACancelledLoadGivesUp) {
+    const std::string sf3 = "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3";
+    SynthEngine engine(48000.0);
+    std::atomic<bool> cancel{false};
+    ASSERT_TRUE(engine.openSoundFont(sf3, &cancel));
+    cancel.store(true);
+    const QuietFluidErrors quiet;
+    EXPECT_FALSE(engine.pinPreset({0, 0}, &cancel));
+    SynthEngine other(48000.0);
+    EXPECT_FALSE(other.openSoundFont(sf3, &cancel));
 }
 
 } // namespace

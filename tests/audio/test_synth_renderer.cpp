@@ -1,3 +1,4 @@
+#include "synth_engine.h"
 #include "synth_renderer.h"
 #include "synth_rendering.h"
 
@@ -29,7 +30,7 @@ std::int64_t nanosOfFrames(double frames) {
 class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!renderer.loadSoundFont(testing::testSoundFont)) {
+        if (!engine.loadSoundFont(testing::testSoundFont)) {
             GTEST_SKIP() << "no General MIDI SoundFont installed";
         }
         renderer.setMessageTap(
@@ -52,7 +53,8 @@ protected:
         return clockStart + nanosOfFrames(static_cast<double>(frame - latency));
     }
 
-    SynthRenderer renderer{RenderTiming{rate, latency, 256}};
+    SynthEngine engine{rate};
+    SynthRenderer renderer{engine, RenderTiming{rate, latency, 256}};
     std::int64_t clockNanos = clockStart;
     std::vector<std::pair<std::uint32_t, std::int64_t>> applied;
 };
@@ -82,8 +84,9 @@ TEST_P(NoteOnsetTest, StartsSoundingWithin64FramesOfItsFrame) {
     const std::int64_t lag =
         onsetAfter(renderer, frame, renderFrames(static_cast<int>(frame) + 4096));
 
-    SynthRenderer onBlock{RenderTiming{rate, latency, 256}};
-    ASSERT_TRUE(onBlock.loadSoundFont(testing::testSoundFont));
+    SynthEngine onBlockEngine{rate};
+    SynthRenderer onBlock{onBlockEngine, RenderTiming{rate, latency, 256}};
+    ASSERT_TRUE(onBlockEngine.loadSoundFont(testing::testSoundFont));
     std::vector<float> left(4096), right(4096);
     onBlock.post({clockStart + nanosOfFrames(1024 - latency), pianoNote});
     for (int done = 0; done < 4096; done += block) {
@@ -112,15 +115,19 @@ TEST_F(RendererTest, AppliesMessagesInOrderEachOnItsFrame) {
     EXPECT_EQ(renderer.lateMessages(), 0U);
 }
 
-TEST_F(RendererTest, PlaysMessagesSentBeforeTheFirstBlockAtOnceInOrder) {
-    // Sent while the output was still starting up: long overdue by the first block.
+// Sent while the output was still starting up, long overdue by the first block: played at
+// once they would come in a burst. The note is dropped; the program change still counts.
+TEST_F(RendererTest, SkipsTheNotesThatFellDueBeforeTheFirstBlock) {
     renderer.post({clockStart - 2'000'000'000, 0xC0 | (16 << 8)});
     renderer.post({clockStart - 1'000'000'000, pianoNote});
-    renderFrames(block);
-    const std::vector<std::pair<std::uint32_t, std::int64_t>> expected{{0xC0 | (16 << 8), 0},
-                                                                       {pianoNote, 0}};
+    const std::vector<float> output = renderFrames(block * 16);
+    const std::vector<std::pair<std::uint32_t, std::int64_t>> expected{{0xC0 | (16 << 8), 0}};
     EXPECT_EQ(applied, expected);
-    EXPECT_EQ(renderer.lateMessages(), 2U);
+    EXPECT_EQ(renderer.lateMessages(), 0U);
+    EXPECT_EQ(renderer.takenMessages(), 2U);
+    for (float sample : output) {
+        ASSERT_LT(std::fabs(sample), silentDust);
+    }
 }
 
 TEST_F(RendererTest, PlaysALateMessageAtOnceAndCountsIt) {
@@ -205,8 +212,10 @@ TEST_F(RendererTest, RelocksAfterAStallInsteadOfDrifting) {
 
 TEST_F(RendererTest, ASmoothedClockRelocksOnTheFirstBlockThatDisagrees) {
     // JACK's cycle times: a cycle the server skipped is real, not a wild reading.
-    SynthRenderer smoothed{RenderTiming{
-        .sampleRate = rate, .latencyFrames = latency, .relockFrames = 32, .relockAfterFrames = 0}};
+    SynthRenderer smoothed{engine, RenderTiming{.sampleRate = rate,
+                                                .latencyFrames = latency,
+                                                .relockFrames = 32,
+                                                .relockAfterFrames = 0}};
     std::vector<float> left(block), right(block);
     smoothed.render(left.data(), right.data(), block, clockStart);
     smoothed.render(left.data(), right.data(), block, clockStart + nanosOfFrames(2 * block));
@@ -226,19 +235,20 @@ TEST_F(RendererTest, ALongerLatencyMovesWaitingMessagesLater) {
 }
 
 // The loudest single piano note stays below the ceiling: the limiter leaves it untouched, so
-// the renderer's output is the synthesiser's own, only delayed.
+// the renderer's output is the synthesiser's own without its constant part, only delayed.
 TEST_F(RendererTest, LeavesASinglePianoNoteUnchanged) {
     constexpr std::uint32_t loudestNote = 0x90 | (72 << 8) | (127 << 16);
     constexpr int onBlock = 384; // a multiple of FluidSynth's 64 frames, as the engine's start
     renderer.post({dueForFrame(onBlock), loudestNote});
     const std::vector<float> output = renderFrames(48000);
 
-    SynthEngine engine(rate);
-    ASSERT_TRUE(engine.loadSoundFont(testing::testSoundFont));
+    SynthEngine reference(rate);
+    ASSERT_TRUE(reference.loadSoundFont(testing::testSoundFont));
     std::vector<float> left(48000), right(48000);
-    engine.render(left.data(), right.data(), onBlock);
-    engine.play(loudestNote);
-    engine.render(left.data() + onBlock, right.data() + onBlock, 48000 - onBlock);
+    reference.render(left.data(), right.data(), onBlock);
+    reference.play(loudestNote);
+    reference.render(left.data() + onBlock, right.data() + onBlock, 48000 - onBlock);
+    DcBlocker(rate).process(left.data(), right.data(), 48000);
 
     const auto shift = static_cast<std::size_t>(renderer.delayFrames());
     double peak = 0.0;
@@ -249,8 +259,19 @@ TEST_F(RendererTest, LeavesASinglePianoNoteUnchanged) {
     EXPECT_GT(peak, 0.1);
 }
 
+// Records what it is given, in order.
+class RecordingSource final : public SoundSource {
+public:
+    void play(std::uint32_t word) override { played.push_back(word); }
+    void render(float*, float*, int) override {}
+    void skip(std::uint32_t word) override { skipped.push_back(word); }
+    std::vector<std::uint32_t> played;
+    std::vector<std::uint32_t> skipped;
+};
+
 TEST(SynthRendererQueue, RefusesAndCountsMessagesBeyondItsCapacity) {
-    SynthRenderer renderer{RenderTiming{rate, latency, 256}};
+    RecordingSource source;
+    SynthRenderer renderer{source, RenderTiming{rate, latency, 256}};
     for (std::size_t i = 0; i + 1 < SynthRenderer::queueCapacity; ++i) {
         ASSERT_TRUE(renderer.post({-1'000'000'000, pianoNote}));
     }
@@ -258,8 +279,37 @@ TEST(SynthRendererQueue, RefusesAndCountsMessagesBeyondItsCapacity) {
     EXPECT_EQ(renderer.droppedMessages(), 1U);
     std::vector<float> left(block), right(block);
     renderer.render(left.data(), right.data(), block, 0);
-    EXPECT_TRUE(renderer.caughtUp());
+    EXPECT_EQ(renderer.takenMessages(), SynthRenderer::queueCapacity - 1);
     EXPECT_TRUE(renderer.post({0, pianoNote}));
+}
+
+// While no stream runs, what falls due is taken off unheard, in order; what is not due yet
+// stays for the stream to come.
+TEST(SynthRendererQueue, TakesWhatFallsDueWhileNothingRendersOffUnheard) {
+    RecordingSource source;
+    SynthRenderer renderer{source, RenderTiming{rate, latency, 256}};
+    renderer.post({100, pianoNote});
+    renderer.post({200, 0xC1 | (40 << 8)});
+    renderer.post({5'000, pianoNote});
+    renderer.skipUntil(1'000);
+    EXPECT_EQ(source.skipped, (std::vector<std::uint32_t>{pianoNote, 0xC1 | (40 << 8)}));
+    EXPECT_TRUE(source.played.empty());
+    EXPECT_EQ(renderer.takenMessages(), 2U);
+}
+
+// A pause is what a longer buffer may wait for: silence with nothing played.
+TEST(SynthRendererQueue, CountsTheQuietFramesAtTheEndOfWhatWasRendered) {
+    RecordingSource source;
+    SynthRenderer renderer{source, RenderTiming{rate, 0, 256}};
+    std::vector<float> left(block), right(block);
+    renderer.render(left.data(), right.data(), block, 0);
+    renderer.render(left.data(), right.data(), block, nanosOfFrames(block));
+    EXPECT_EQ(renderer.quietFrames(), 2 * block);
+    renderer.post({nanosOfFrames(2 * block + 10), pianoNote});
+    renderer.render(left.data(), right.data(), block, nanosOfFrames(2 * block));
+    EXPECT_EQ(renderer.quietFrames(), 0) << "a message was played";
+    renderer.render(left.data(), right.data(), block, nanosOfFrames(3 * block));
+    EXPECT_EQ(renderer.quietFrames(), block);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Runs the live synthesiser test against a private PulseAudio null sink and listens: held
-# strings must be heard from the very first messages (sent while the SoundFont loads) and
-# nothing may ring on after the silence sweep.
+# organ notes must be heard, and nothing may ring on after the silence sweep.
 set -euo pipefail
 
 live_tests=$(realpath "${1:?usage: sound_output.sh <audio_live_tests program>}")
@@ -29,7 +28,7 @@ wait_for_mark() {
 # The server's monitor needs a moment before it delivers; give it that before playing.
 start_recording "$work/playing.wav"
 sleep 2.5
-"$live_tests" --gtest_filter=LiveOutput.PlaysFromTheFirstMessageAndFallsSilentAfterTheSweep \
+"$live_tests" --gtest_filter=LiveOutput.PlaysAndFallsSilentAfterTheSweep \
     >"$work/live.log" 2>&1 &
 live=$!
 track "$live"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Freezes a private PulseAudio server for a moment, twice, while the live synthesiser plays:
-# the output's buffer and latency must grow after the underruns (checked inside the test).
+# Freezes a private PulseAudio server for a moment while the live synthesiser plays and while
+# it is silent: the output's buffer and latency must grow after the underruns, but only in a
+# pause (checked inside the test).
 set -euo pipefail
 
 live_tests=$(realpath "${1:?usage: sound_stall.sh <audio_live_tests program>}")
@@ -9,7 +10,7 @@ start_pulse
 server=$(pgrep -n -f "pulseaudio --daemonize=no.*$work") || fail "the sound server has no process"
 
 ZUMBREL_TEST_SOUND_SERVER_PID=$server "$live_tests" \
-    --gtest_filter=LiveOutput.LengthensItsBufferAfterUnderruns >"$work/live.log" 2>&1 ||
+    --gtest_filter=LiveOutput.LengthensItsBufferAfterUnderrunsOnlyInAPause >"$work/live.log" 2>&1 ||
     { cat "$work/live.log" >&2; fail "the live test failed"; }
 grep -q "\[  PASSED  \] 1 test" "$work/live.log" || { cat "$work/live.log" >&2; fail "the test did not run"; }
 echo "$name: passed"

@@ -1,5 +1,6 @@
 #include "shells/script/wav_renderer.h"
 
+#include "audio/synth_engine.h"
 #include "audio/synth_renderer.h"
 
 #include <sndfile.h>
@@ -75,8 +76,9 @@ private:
 std::string renderWav(const std::vector<TimedMessage>& messages, std::int64_t endTime,
                       const std::string& file, const std::string& soundFont) {
     // Messages are posted ahead of their frames, so none needs any latency to arrive in time.
-    SynthRenderer renderer(RenderTiming{renderSampleRate, 0, blockFrames});
-    if (!renderer.loadSoundFont(soundFont)) {
+    SynthEngine engine(renderSampleRate);
+    SynthRenderer renderer(engine, RenderTiming{renderSampleRate, 0, blockFrames});
+    if (!engine.loadSoundFont(soundFont)) {
         return soundFont.empty() ? "no General MIDI SoundFont could be loaded"
                                  : "cannot load the SoundFont '" + soundFont + "'";
     }

@@ -1,9 +1,8 @@
 #include "shells/window/midi_output_factory.h"
 
-#include "audio/fluid_synth_output.h"
-#include "audio/jack_output.h"
-
-#include <iostream>
+#include "audio/jack_driver.h"
+#include "audio/live_output.h"
+#include "audio/pulse_driver.h"
 
 namespace zumbrel {
 
@@ -11,23 +10,25 @@ std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options) {
     if (options.audio == "none") {
         return std::make_unique<NullMidiBackend>();
     }
-    if (options.audio == "jack" || options.audio == "auto") {
-        auto jack = std::make_unique<JackOutput>(JackOptions{options.soundFont, options.synth,
-                                                             options.autoconnect,
-                                                             options.midiConnect, options.clock});
-        if (jack->connect()) {
-            return jack;
-        }
-        if (options.audio == "jack") {
-            std::cerr << "no JACK server: playing silently" << std::endl;
-            return std::make_unique<NullMidiBackend>();
-        }
+    const bool jack = options.audio == "jack" || options.audio == "auto";
+    // Without JACK there is no MIDI port: muting the synthesiser leaves nothing to hear.
+    const bool pulse = options.synth && (options.audio == "pulse" || options.audio == "auto");
+    std::vector<std::unique_ptr<AudioDriver>> drivers;
+    if (jack) {
+        drivers.push_back(
+            std::make_unique<JackDriver>(JackPorts{options.autoconnect, options.midiConnect}));
     }
-    if (!options.synth) {
-        // Without JACK there is no MIDI port: muting the synthesiser leaves nothing to hear.
+    if (pulse) {
+        drivers.push_back(std::make_unique<PulseDriver>());
+    }
+    if (drivers.empty()) {
         return std::make_unique<NullMidiBackend>();
     }
-    return std::make_unique<FluidSynthOutput>(options.soundFont);
+    LiveOutputOptions live{options.soundFont, options.synth, options.clock};
+    if (!pulse) {
+        live.noServerLine = "no JACK server: playing silently";
+    }
+    return std::make_unique<LiveOutput>(std::move(drivers), std::move(live));
 }
 
 void letMidiOutputFinish(MidiBackend& output) {

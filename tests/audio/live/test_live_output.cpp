@@ -1,6 +1,8 @@
-// Run by tests/e2e/sound_output.sh against a private sound server that records what it
-// plays; the script reads the markers printed here to know when to listen for what.
-#include "audio/fluid_synth_output.h"
+// Run by tests/e2e/sound_output.sh and sound_stall.sh against a private sound server that
+// records what it plays; the scripts read the markers printed here to know when to listen
+// for what.
+#include "audio/live_output.h"
+#include "audio/pulse_driver.h"
 #include "music/midi_out.h"
 
 #include <gtest/gtest.h>
@@ -14,72 +16,106 @@
 namespace zumbrel {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr std::int16_t drawbarOrgan = 16; // holds for as long as the key is held
 
 void mark(const char* phase) {
     std::cout << "live-output: " << phase << std::endl;
 }
 
-TEST(LiveOutput, PlaysFromTheFirstMessageAndFallsSilentAfterTheSweep) {
-    // The small SoundFont loads at once, so the first notes are heard from the start.
-    FluidSynthOutput output("/usr/share/sounds/sf2/TimGM6mb.sf2");
-    MidiOut midiOut(output);
-    midiOut.openMidiOut();
-    ASSERT_TRUE(output.hasAudioDriver()) << "no sound server reachable";
+std::unique_ptr<LiveOutput> pulseOutput(PulseTiming timing = {}) {
+    std::vector<std::unique_ptr<AudioDriver>> drivers;
+    drivers.push_back(std::make_unique<PulseDriver>(timing));
+    LiveOutputOptions options;
+    // The small SoundFont loads at once.
+    options.soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    return std::make_unique<LiveOutput>(std::move(drivers), options);
+}
 
-    // Sent at once, while the SoundFont may still be loading: kept and played when it is in.
+bool waitForSound(const LiveOutput& output) {
+    for (int i = 0; i < 1000 && !output.soundReady(); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return output.soundReady() && output.connected();
+}
+
+TEST(LiveOutput, PlaysAndFallsSilentAfterTheSweep) {
+    const auto output = pulseOutput();
+    MidiOut midiOut(*output);
+    midiOut.openMidiOut();
+    ASSERT_TRUE(waitForSound(*output)) << "no sound server reachable";
+
     midiOut.sendProgramChange(drawbarOrgan, 1);
+    std::this_thread::sleep_for(500ms); // the organ's samples come in
     for (int note : {48, 55, 60, 64}) {
         midiOut.sendNote(note, 1, 90, 0);
     }
     mark("playing");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(output.isReady());
+    std::this_thread::sleep_for(1500ms);
 
     const auto sweepStart = std::chrono::steady_clock::now();
     midiOut.silenceAll();
-    output.drain();
+    output->drain();
     const auto sweepTime = std::chrono::steady_clock::now() - sweepStart;
     std::cout << "live-output: sweep and drain took "
               << std::chrono::duration<double, std::milli>(sweepTime).count() << " ms" << std::endl;
     // The reverberation fades for a while after the voices have stopped.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::this_thread::sleep_for(1000ms);
     mark("swept");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::this_thread::sleep_for(2500ms);
 }
 
-// The sound server is frozen twice for a moment, as a busy machine does to a stream: it runs
-// dry each time, and each time the stream's buffer and the latency grow by a period, so that
-// the same stall would no longer make a gap.
-TEST(LiveOutput, LengthensItsBufferAfterUnderruns) {
+int bufferPeriods(const LiveOutput& output) {
+    const LiveOutput::Counters counters = output.counters();
+    return counters.leadFrames / counters.periodFrames - 1;
+}
+
+void freeze(int serverPid) {
+    kill(serverPid, SIGSTOP);
+    std::this_thread::sleep_for(150ms);
+    kill(serverPid, SIGCONT);
+    std::this_thread::sleep_for(1500ms);
+}
+
+// The sound server is frozen for a moment, as a busy machine does to a stream: it runs dry.
+// While notes sound the buffer stays as it is (a longer one would move every later note, a
+// hiccup in the rhythm); in the next pause it grows by a period, and so does the latency.
+TEST(LiveOutput, LengthensItsBufferAfterUnderrunsOnlyInAPause) {
     const char* serverPid = std::getenv("ZUMBREL_TEST_SOUND_SERVER_PID");
     if (serverPid == nullptr) {
         GTEST_SKIP() << "run by sound_stall.sh, which names the sound server to freeze";
     }
-    const LiveStreamTiming timing;
-    FluidSynthOutput output("/usr/share/sounds/sf2/TimGM6mb.sf2", timing);
-    MidiOut midiOut(output);
+    const PulseTiming timing;
+    const auto output = pulseOutput(timing);
+    MidiOut midiOut(*output);
     midiOut.openMidiOut();
-    ASSERT_TRUE(output.hasAudioDriver()) << "no sound server reachable";
-    midiOut.sendProgramChange(drawbarOrgan, 1);
-    midiOut.sendNote(60, 1, 90, 0);
-    // A new stream's first moments are left alone; so is the second after each lengthening.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_EQ(output.counters().bufferPeriods, timing.periodCount);
+    ASSERT_TRUE(waitForSound(*output)) << "no sound server reachable";
+    // A new stream's first moments are left alone.
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(bufferPeriods(*output), timing.periodCount);
 
+    midiOut.sendProgramChange(drawbarOrgan, 1);
+    std::this_thread::sleep_for(500ms); // the organ's samples come in
+    midiOut.sendNote(60, 1, 90, 0);
+    std::this_thread::sleep_for(500ms);
     for (int stall = 0; stall < 2; ++stall) {
-        kill(std::atoi(serverPid), SIGSTOP);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        kill(std::atoi(serverPid), SIGCONT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        freeze(std::atoi(serverPid));
     }
-    const FluidSynthOutput::Counters counters = output.counters();
+    const LiveOutput::Counters sounding = output->counters();
     // A machine that stalls on its own may have added an underrun of its own.
-    EXPECT_GE(counters.underruns, 2U);
-    EXPECT_GE(counters.bufferPeriods, timing.periodCount + 2);
-    EXPECT_EQ(counters.heardLatencyFrames, timing.heardLatencyFrames(counters.bufferPeriods));
+    EXPECT_GE(sounding.underruns, 2U);
+    EXPECT_EQ(bufferPeriods(*output), timing.periodCount) << "grown while the organ sounded";
+
     midiOut.silenceAll();
-    output.drain();
+    std::this_thread::sleep_for(3s); // the reverberation dies away: a pause
+    EXPECT_EQ(bufferPeriods(*output), timing.periodCount + 1);
+    freeze(std::atoi(serverPid));
+    const LiveOutput::Counters counters = output->counters();
+    EXPECT_EQ(bufferPeriods(*output), timing.periodCount + 2);
+    EXPECT_EQ(counters.heardLatencyFrames,
+              counters.leadFrames + static_cast<int>(48000 * LiveOutput::marginSeconds));
+    output->drain();
 }
 
 } // namespace

@@ -1,0 +1,214 @@
+#include "jack_driver.h"
+
+#include "steady_time.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <cstdio>
+
+namespace zumbrel {
+
+namespace {
+
+constexpr const char* clientName = "zumbrel";
+// JACK's cycle times are a smoothed estimate, so the renderer can follow them closely: a cycle
+// the server skipped or a drift of a few frames puts the time line right at once.
+constexpr int relockFrames = 32;
+
+void ignoreJackMessage(const char*) {}
+
+class JackMidiBlock final : public MidiPortBlock {
+public:
+    explicit JackMidiBlock(void* buffer) : buffer_(buffer) {}
+    bool write(int offset, const std::uint8_t* bytes, std::size_t size) override {
+        return jack_midi_event_write(buffer_, static_cast<jack_nframes_t>(offset), bytes, size) ==
+               0;
+    }
+
+private:
+    void* buffer_;
+};
+
+} // namespace
+
+JackDriver::JackDriver(JackPorts ports) : ports_(std::move(ports)) {}
+
+JackDriver::~JackDriver() {
+    if (client_ != nullptr) {
+        jack_client_close(client_);
+    }
+}
+
+void JackDriver::stop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+}
+
+void JackDriver::ended() {
+    {
+        const std::lock_guard lock(mutex_);
+        gone_ = true;
+    }
+    changed_.notify_all();
+}
+
+DriverTiming JackDriver::timing() const {
+    const int period = period_.load();
+    // A block is stamped with its cycle's start; the cycle's own period is the lead.
+    return {sampleRate_.load(), period, period, outputLatency_.load(), relockFrames, 0};
+}
+
+AudioDriver::Ended JackDriver::serve(Client& client) {
+    jack_set_error_function(ignoreJackMessage);
+    jack_set_info_function(ignoreJackMessage);
+    {
+        const std::lock_guard lock(mutex_);
+        gone_ = false;
+        if (stopping_) {
+            return Ended::stopped;
+        }
+    }
+    jack_status_t status{};
+    client_ = jack_client_open(clientName, JackNoStartServer, &status);
+    if (client_ == nullptr) {
+        return Ended::noServer;
+    }
+    jackToSteadyNanos_ = steadyNanosNow() - static_cast<std::int64_t>(jack_get_time()) * 1000;
+    sampleRate_.store(static_cast<int>(jack_get_sample_rate(client_)));
+    period_.store(static_cast<int>(jack_get_buffer_size(client_)));
+    audioClient_ = &client;
+    jack_set_process_callback(
+        client_,
+        [](jack_nframes_t frames, void* self) {
+            return static_cast<JackDriver*>(self)->process(frames);
+        },
+        this);
+    // Called on JACK's notification thread before the first cycle of the new size.
+    jack_set_buffer_size_callback(
+        client_,
+        [](jack_nframes_t frames, void* self) {
+            auto& driver = *static_cast<JackDriver*>(self);
+            driver.period_.store(static_cast<int>(frames));
+            driver.outputLatency_.store(driver.playbackLatency());
+            return 0;
+        },
+        this);
+    jack_set_latency_callback(
+        client_,
+        [](jack_latency_callback_mode_t mode, void* self) {
+            auto& driver = *static_cast<JackDriver*>(self);
+            if (mode == JackPlaybackLatency) {
+                driver.outputLatency_.store(driver.playbackLatency());
+            }
+        },
+        this);
+    jack_on_shutdown(
+        client_, [](void* self) { static_cast<JackDriver*>(self)->ended(); }, this);
+    client.serverReached();
+
+    const bool active = jack_activate(client_) == 0;
+    if (active) {
+        // Registered only now that the client runs, so that each can be connected at once.
+        outLeft_.store(
+            jack_port_register(client_, "out_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+        outRight_.store(
+            jack_port_register(client_, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+        midiOut_.store(
+            jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
+    }
+    const bool ready = active && outLeft_.load() != nullptr && outRight_.load() != nullptr &&
+                       midiOut_.load() != nullptr;
+    if (ready) {
+        connectPorts();
+        outputLatency_.store(playbackLatency());
+    }
+    bool serverEnded = false;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this, ready] { return stopping_ || gone_ || !ready; });
+        serverEnded = gone_;
+    }
+    // A server that has gone takes the client's activity with it.
+    if (active && !serverEnded) {
+        jack_deactivate(client_);
+    }
+    jack_client_close(client_);
+    client_ = nullptr;
+    outLeft_.store(nullptr);
+    outRight_.store(nullptr);
+    midiOut_.store(nullptr);
+    audioClient_ = nullptr;
+    const std::lock_guard lock(mutex_);
+    return stopping_ ? Ended::stopped : Ended::serverGone;
+}
+
+int JackDriver::process(std::uint32_t frames) {
+    jack_port_t* left = outLeft_.load(std::memory_order_acquire);
+    jack_port_t* right = outRight_.load(std::memory_order_acquire);
+    jack_port_t* midi = midiOut_.load(std::memory_order_acquire);
+    if (left == nullptr || right == nullptr || midi == nullptr) {
+        return 0; // the first cycles, before the ports are there
+    }
+    period_.store(static_cast<int>(frames), std::memory_order_relaxed);
+    void* midiBuffer = jack_port_get_buffer(midi, frames);
+    jack_midi_clear_buffer(midiBuffer);
+    JackMidiBlock port(midiBuffer);
+    AudioBlock block{static_cast<float*>(jack_port_get_buffer(left, frames)),
+                     static_cast<float*>(jack_port_get_buffer(right, frames)),
+                     static_cast<int>(frames),
+                     cycleStartNanos(),
+                     &port,
+                     timing()};
+    audioClient_->renderBlock(block);
+    return 0;
+}
+
+// When this period's first frame is due, on the steady clock: JACK's own estimate, free of
+// the callback's wake-up jitter and aware of any cycle the server skipped.
+std::int64_t JackDriver::cycleStartNanos() const {
+    jack_nframes_t frame = 0;
+    jack_time_t start = 0;
+    jack_time_t next = 0;
+    float periodUsecs = 0.0f;
+    if (jack_get_cycle_times(client_, &frame, &start, &next, &periodUsecs) != 0) {
+        return steadyNanosNow();
+    }
+    return static_cast<std::int64_t>(start) * 1000 + jackToSteadyNanos_;
+}
+
+// From the audio ports to the listener, as the ports downstream report it.
+int JackDriver::playbackLatency() const {
+    jack_port_t* left = outLeft_.load();
+    if (left == nullptr) {
+        return 0;
+    }
+    jack_latency_range_t range{};
+    jack_port_get_latency_range(left, JackPlaybackLatency, &range);
+    return static_cast<int>(range.max);
+}
+
+void JackDriver::connectPorts() {
+    if (ports_.autoconnect) {
+        const char** playback = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                               JackPortIsPhysical | JackPortIsInput);
+        if (playback != nullptr) {
+            if (playback[0] != nullptr) {
+                jack_connect(client_, jack_port_name(outLeft_.load()), playback[0]);
+                jack_connect(client_, jack_port_name(outRight_.load()),
+                             playback[1] != nullptr ? playback[1] : playback[0]);
+            }
+            jack_free(playback);
+        }
+    }
+    if (!ports_.midiConnect.empty() &&
+        jack_connect(client_, jack_port_name(midiOut_.load()), ports_.midiConnect.c_str()) != 0) {
+        std::fprintf(stderr, "cannot connect midi_out to the JACK port '%s'\n",
+                     ports_.midiConnect.c_str());
+    }
+}
+
+} // namespace zumbrel

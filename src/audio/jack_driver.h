@@ -1,0 +1,70 @@
+#pragma once
+
+#include "audio_driver.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+typedef struct _jack_client jack_client_t;
+typedef struct _jack_port jack_port_t;
+
+namespace zumbrel {
+
+// What the JACK client offers besides its sound.
+struct JackPorts {
+    bool autoconnect = true; // audio ports to the system's playback ports
+    std::string midiConnect; // a JACK port to connect the MIDI port to, or empty
+};
+
+// The program as a JACK client named "zumbrel": two audio ports (out_left, out_right) and a
+// MIDI port (midi_out), filled in the JACK process callback. The client is activated before
+// its ports are registered, so that a port can be connected the moment it appears (as session
+// managers and patchbays do), and every period is rendered from the first one on. The buffer
+// size may change while the client runs (PipeWire's JACK service does this); the period
+// reported follows it.
+//
+// A JACK server is never started: serve() only reaches one that runs already, and returns when
+// it shuts down.
+class JackDriver final : public AudioDriver {
+public:
+    explicit JackDriver(JackPorts ports = {});
+    ~JackDriver() override;
+    JackDriver(const JackDriver&) = delete;
+    JackDriver& operator=(const JackDriver&) = delete;
+
+    Ended serve(Client& client) override;
+    void stop() override;
+    const char* serverName() const override { return "the JACK server"; }
+    bool rendersOnServingThread() const override { return false; }
+    bool hasMidiPort() const override { return true; }
+    DriverTiming timing() const override;
+
+private:
+    int process(std::uint32_t frames);
+    void connectPorts();
+    void ended();
+    std::int64_t cycleStartNanos() const;
+    int playbackLatency() const;
+
+    JackPorts ports_;
+    jack_client_t* client_ = nullptr;
+    std::atomic<jack_port_t*> outLeft_{nullptr};
+    std::atomic<jack_port_t*> outRight_{nullptr};
+    std::atomic<jack_port_t*> midiOut_{nullptr};
+    Client* audioClient_ = nullptr;
+    // JACK keeps time on a clock of its own; this turns its microseconds into the steady clock.
+    std::int64_t jackToSteadyNanos_ = 0;
+    std::atomic<int> sampleRate_{48000};
+    std::atomic<int> period_{256};
+    std::atomic<int> outputLatency_{0};
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    bool gone_ = false;
+};
+
+} // namespace zumbrel

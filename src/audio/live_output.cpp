@@ -1,0 +1,311 @@
+#include "live_output.h"
+
+#include "music/midi_clock.h"
+#include "realtime_priority.h"
+#include "steady_time.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zumbrel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int startSampleRate = 48000;
+// Pauses between attempts to reach a server: short at first, as when a server restarts, then
+// no longer than a second, so that sound is back soon after the server is.
+constexpr milliseconds firstRetry{100};
+constexpr milliseconds longestRetry{1000};
+// While no server plays, what falls due is taken off the queue this often.
+constexpr milliseconds unheardSlice{20};
+constexpr auto drainLimit = std::chrono::seconds(1);
+constexpr milliseconds pollStep{1};
+
+template <typename Condition> bool waitUntil(Condition done, Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(pollStep);
+    }
+    return true;
+}
+
+} // namespace
+
+LiveOutput::LiveOutput(std::vector<std::unique_ptr<AudioDriver>> drivers, LiveOutputOptions options)
+    : drivers_(std::move(drivers)), options_(std::move(options)),
+      synth_(options_.synth ? std::make_unique<LiveSynth>(options_.soundFont) : nullptr),
+      renderer_(source(), RenderTiming{startSampleRate, 0, 256, 1024}),
+      rendersOnServingThread_(std::any_of(drivers_.begin(), drivers_.end(), [](const auto& driver) {
+          return driver->rendersOnServingThread();
+      })) {
+    renderer_.setMessageTap([this](std::uint32_t word, std::int64_t frame) {
+        if (portInUse_.load(std::memory_order_relaxed)) {
+            port_.collect(word, frame);
+        }
+    });
+}
+
+LiveOutput::~LiveOutput() {
+    {
+        const std::lock_guard lock(servingMutex_);
+        stopping_ = true;
+        if (current_ != nullptr) {
+            current_->stop();
+        }
+    }
+    stopRequested_.notify_all();
+    if (serving_.joinable()) {
+        serving_.join();
+    }
+    // A load under way ends at its next read.
+    if (synth_) {
+        synth_->stopLoading();
+    }
+}
+
+SoundSource& LiveOutput::source() {
+    if (synth_) {
+        return *synth_;
+    }
+    return silence_;
+}
+
+void LiveOutput::openDefaultOutput() {
+    if (opened_ || drivers_.empty()) {
+        return;
+    }
+    opened_ = true;
+    serving_ = std::thread([this] { serve(); });
+}
+
+// The serving thread: each driver in turn until one reaches its server, then that one alone,
+// again and again until the output ends.
+void LiveOutput::serve() {
+    servingThread_.store(gettid());
+    milliseconds retry = firstRetry;
+    bool saidNoServer = false;
+    std::optional<std::size_t> chosen;
+    for (;;) {
+        for (std::size_t i = 0; i < drivers_.size(); ++i) {
+            if (chosen && *chosen != i) {
+                continue;
+            }
+            AudioDriver& driver = *drivers_[i];
+            {
+                const std::lock_guard lock(servingMutex_);
+                if (stopping_) {
+                    return;
+                }
+                current_ = &driver;
+            }
+            const AudioDriver::Ended ended = driver.serve(*this);
+            {
+                const std::lock_guard lock(servingMutex_);
+                current_ = nullptr;
+            }
+            if (ended == AudioDriver::Ended::stopped) {
+                return;
+            }
+            if (connected_.exchange(false)) {
+                // This kind of server it is from now on.
+                chosen = i;
+            }
+            portInUse_.store(false);
+            if (ended == AudioDriver::Ended::serverGone) {
+                std::fprintf(stderr, "%s has gone: playing silently until it is back\n",
+                             driver.serverName());
+                retry = firstRetry;
+                break;
+            }
+        }
+        if (!everConnected_.load() && !saidNoServer) {
+            std::fprintf(stderr, "%s\n", options_.noServerLine.c_str());
+            saidNoServer = true;
+        }
+        waitBeforeTrying(retry);
+        retry = std::min(retry * 2, longestRetry);
+    }
+}
+
+void LiveOutput::waitBeforeTrying(milliseconds pause) {
+    const auto until = Clock::now() + pause;
+    std::unique_lock lock(servingMutex_);
+    while (!stopping_ && Clock::now() < until) {
+        stopRequested_.wait_for(lock,
+                                std::min<Clock::duration>(unheardSlice, until - Clock::now()));
+        lock.unlock();
+        skipUnheard();
+        lock.lock();
+    }
+}
+
+// While nothing renders, what falls due is taken off as unheard.
+void LiveOutput::skipUnheard() {
+    const std::int64_t now = steadyNanosNow();
+    renderer_.skipUntil(now);
+    port_.skipUntil(now);
+}
+
+void LiveOutput::waiting() {
+    skipUnheard();
+}
+
+// The serving thread, before the server's first block: a new time line with the driver's
+// timing; the first server reached also sets the sample rate and starts the loading.
+void LiveOutput::serverReached() {
+    AudioDriver* driver = nullptr;
+    {
+        const std::lock_guard lock(servingMutex_);
+        driver = current_;
+    }
+    const DriverTiming timing = driver->timing();
+    if (!rateFixed_) {
+        rateFixed_ = true;
+        renderer_.setSampleRate(timing.sampleRate);
+        if (synth_) {
+            synth_->startLoading(timing.sampleRate, [this](bool sounds) { loaded(sounds); });
+        }
+    }
+    renderer_.restartTimeline();
+    freshTimeline_ = true;
+    applyTiming(timing);
+    portInUse_.store(driver->hasMidiPort());
+    everConnected_.store(true);
+    connected_.store(true);
+}
+
+// The loading thread, once the synthesiser sounds: only now is the render thread given
+// real-time scheduling, so that the load never ran under the real-time limits.
+void LiveOutput::loaded(bool sounds) {
+    if (sounds && rendersOnServingThread_) {
+        realtime_.store(requestRealtimeScheduling(servingThread_.load()) != RealtimeGrant::none);
+    }
+}
+
+// Messages land the driver's lead plus a margin for the sender's own lateness after their due
+// time, less the limiter's delay, which comes on top.
+void LiveOutput::applyTiming(const DriverTiming& timing) {
+    const int margin = static_cast<int>(timing.sampleRate * marginSeconds);
+    renderer_.setLatencyFrames(timing.leadFrames + margin - renderer_.delayFrames());
+    renderer_.setRelock(timing.relockFrames, timing.relockAfterFrames);
+    periodFrames_.store(timing.periodFrames);
+    leadFrames_.store(timing.leadFrames);
+    heardLatencyFrames_.store(timing.leadFrames + margin + timing.outputLatencyFrames);
+    applied_ = timing;
+    timingApplied_ = true;
+}
+
+void LiveOutput::renderBlock(AudioBlock& block) {
+    if (!timingApplied_ || !(block.timing == applied_)) {
+        applyTiming(block.timing);
+    }
+    const std::int64_t blockStart = renderer_.renderedFrames();
+    renderer_.render(block.left, block.right, block.frames, block.stampNanos);
+    if (block.midi != nullptr) {
+        port_.writeBlock(
+            *block.midi, blockStart, block.frames,
+            [this](std::int64_t dueNanos) { return renderer_.frameOf(dueNanos); }, freshTimeline_);
+    }
+    freshTimeline_ = false;
+    block.quietFrames = renderer_.quietFrames();
+}
+
+void LiveOutput::sendShortMessage(std::uint32_t message) {
+    if (!opened_) {
+        return;
+    }
+    if (synth_) {
+        synth_->prepareFor(message);
+    }
+    if (renderer_.post({steadyNanos(due_.value_or(Clock::now())), message})) {
+        ++posted_;
+    }
+}
+
+void LiveOutput::setDueTime(std::optional<DueTime> due) {
+    due_ = due;
+}
+
+void LiveOutput::transportChanged(bool running, DueTime at) {
+    if (options_.clock && portInUse_.load()) {
+        port_.postClock(steadyNanos(at), running ? midi_clock::start : midi_clock::stop);
+    }
+}
+
+void LiveOutput::tickDue(DueTime due, std::chrono::nanoseconds interval) {
+    if (!options_.clock || !portInUse_.load()) {
+        return;
+    }
+    for (const DueTime time : midi_clock::clockTimes(due, interval)) {
+        port_.postClock(steadyNanos(time), midi_clock::timingClock);
+    }
+}
+
+std::optional<std::chrono::nanoseconds> LiveOutput::outputLatency() const {
+    if (!connected()) {
+        return std::nullopt;
+    }
+    return std::chrono::nanoseconds(
+        nanosOfFrames(heardLatencyFrames_.load(), static_cast<int>(renderer_.sampleRate())));
+}
+
+// Every word sent is taken by the renderer and, with a MIDI port, written to it; then what the
+// synthesiser plays of them passes the buffers to the listener.
+void LiveOutput::drain() {
+    if (!opened_ || !connected()) {
+        return;
+    }
+    const bool allOut = waitUntil(
+        [this] { return !connected() || (renderer_.takenMessages() == posted_ && port_.idle()); },
+        drainLimit);
+    if (!allOut || !connected()) {
+        return;
+    }
+    const int frames = soundReady() && synth_ ? 2 * heardLatencyFrames_.load() + periodFrames_
+                                              : periodFrames_.load();
+    std::this_thread::sleep_for(
+        std::chrono::nanoseconds(nanosOfFrames(frames, static_cast<int>(renderer_.sampleRate()))));
+}
+
+bool LiveOutput::soundReady() const {
+    return !synth_ || synth_->sounds();
+}
+
+bool LiveOutput::loadFinished() const {
+    return !synth_ || synth_->loadFinished();
+}
+
+LiveOutput::Counters LiveOutput::counters() const {
+    Counters counters;
+    {
+        const std::lock_guard lock(servingMutex_);
+        if (current_ != nullptr) {
+            counters.underruns = current_->underruns();
+        }
+    }
+    counters.lateMessages = renderer_.lateMessages();
+    counters.droppedMessages = renderer_.droppedMessages();
+    counters.relocks = renderer_.relocks();
+    counters.droppedClocks = port_.droppedClocks();
+    counters.renderedFrames = renderer_.renderedFrames();
+    if (synth_) {
+        const LiveSynth::Counters synth = synth_->counters();
+        counters.unheardNotes = synth.unheardNotes;
+        counters.lostMessages = synth.lostMessages;
+        counters.heldBlocks = synth.heldBlocks;
+    }
+    counters.periodFrames = periodFrames_.load();
+    counters.leadFrames = leadFrames_.load();
+    counters.heardLatencyFrames = heardLatencyFrames_.load();
+    return counters;
+}
+
+} // namespace zumbrel

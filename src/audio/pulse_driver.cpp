@@ -1,0 +1,258 @@
+#include "pulse_driver.h"
+
+#include "steady_time.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+
+namespace zumbrel {
+
+namespace {
+
+constexpr std::size_t bytesPerFrame = 2 * sizeof(float);
+constexpr const char* applicationName = "Zumbrel";
+constexpr const char* iconName = ZUMBREL_APP_ID;
+constexpr const char* mediaRole = "music";
+// How long underruns are left alone after the stream opens or its buffer grows: a new stream's
+// first moments bring some of their own, and one stall often brings two reports.
+constexpr std::int64_t settleNanos = 1'000'000'000;
+// How often the serving thread looks up while it waits for the server.
+constexpr int waitingSliceMicros = 20'000;
+
+pa_proplist* programProperties() {
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, applicationName);
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, iconName);
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, mediaRole);
+    return properties;
+}
+
+// A target of `periods` periods, asked for a period at a time.
+pa_buffer_attr bufferOf(const PulseTiming& format, int periods) {
+    const auto periodBytes = static_cast<std::uint32_t>(format.periodFrames * bytesPerFrame);
+    pa_buffer_attr buffer{};
+    buffer.maxlength = static_cast<std::uint32_t>(-1);
+    buffer.tlength = periodBytes * static_cast<std::uint32_t>(periods);
+    // No pre-buffering: after an underrun the server plays on instead of pausing until the
+    // buffer fills again, so the time at which each written frame is heard never shifts and
+    // what was written too late is skipped, as a sound card does.
+    buffer.prebuf = 0;
+    buffer.minreq = periodBytes;
+    buffer.fragsize = static_cast<std::uint32_t>(-1);
+    return buffer;
+}
+
+} // namespace
+
+PulseDriver::PulseDriver(PulseTiming timing)
+    : format_(timing), mainloop_(pa_mainloop_new()),
+      left_(static_cast<std::size_t>(timing.periodFrames)),
+      right_(static_cast<std::size_t>(timing.periodFrames)), bufferPeriods_(timing.periodCount) {}
+
+PulseDriver::~PulseDriver() {
+    closeAll();
+    pa_mainloop_free(mainloop_);
+}
+
+void PulseDriver::stop() {
+    stopping_.store(true);
+    pa_mainloop_wakeup(mainloop_);
+}
+
+DriverTiming PulseDriver::timing() const {
+    const int periods = bufferPeriods_.load();
+    // The stamps are the times the frames are heard, from the server's own reports.
+    return {format_.sampleRate,
+            format_.periodFrames,
+            (periods + 1) * format_.periodFrames,
+            0,
+            256,
+            1024};
+}
+
+AudioDriver::Ended PulseDriver::serve(Client& client) {
+    client_ = &client;
+    Ended ended = Ended::serverGone;
+    if (!connectContext(client)) {
+        ended = Ended::noServer;
+    } else {
+        client.serverReached();
+        if (openStream(client)) {
+            while (!stopping_.load() && iterate(nullptr) &&
+                   PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) &&
+                   PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
+            }
+        }
+    }
+    closeAll();
+    client_ = nullptr;
+    return stopping_.load() ? Ended::stopped : ended;
+}
+
+// One round of the main loop; while waiting for the server, at most a slice long, after which
+// the client has its say. False when the loop failed or was woken to stop.
+bool PulseDriver::iterate(Client* waitingClient) {
+    if (pa_mainloop_prepare(mainloop_, waitingClient != nullptr ? waitingSliceMicros : -1) < 0 ||
+        pa_mainloop_poll(mainloop_) < 0 || pa_mainloop_dispatch(mainloop_) < 0) {
+        return false;
+    }
+    if (waitingClient != nullptr) {
+        waitingClient->waiting();
+    }
+    return !stopping_.load();
+}
+
+// Reaches the server, waiting however long it takes to answer (a frozen server answers when it
+// thaws); false when there is none.
+bool PulseDriver::connectContext(Client& client) {
+    pa_proplist* properties = programProperties();
+    context_ =
+        pa_context_new_with_proplist(pa_mainloop_get_api(mainloop_), applicationName, properties);
+    pa_proplist_free(properties);
+    // Never start a sound server of our own: a desktop without one plays silently.
+    if (context_ == nullptr ||
+        pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        return false;
+    }
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(context_);
+        if (state == PA_CONTEXT_READY) {
+            return true;
+        }
+        if (!PA_CONTEXT_IS_GOOD(state) || !iterate(&client)) {
+            return false;
+        }
+    }
+}
+
+bool PulseDriver::openStream(Client& client) {
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(format_.sampleRate),
+                              2};
+    pa_proplist* properties = programProperties();
+    stream_ = pa_stream_new_with_proplist(context_, applicationName, &spec, nullptr, properties);
+    pa_proplist_free(properties);
+    if (stream_ == nullptr) {
+        return false;
+    }
+    const pa_buffer_attr buffer = bufferOf(format_, bufferPeriods_.load());
+    pa_stream_set_write_callback(stream_, &PulseDriver::onWritable, this);
+    pa_stream_set_underflow_callback(stream_, &PulseDriver::onUnderflow, this);
+    // The target buffer is the whole way to the speaker, sink included. The timing updates
+    // tell the render thread when each frame it writes will be heard.
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+    if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
+        return false;
+    }
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(stream_);
+        if (state == PA_STREAM_READY) {
+            break;
+        }
+        if (!PA_STREAM_IS_GOOD(state) || !iterate(&client)) {
+            return false;
+        }
+    }
+    openedNanos_ = steadyNanosNow();
+    return true;
+}
+
+void PulseDriver::askForBuffer(int periods) {
+    bufferPeriods_.store(periods);
+    const pa_buffer_attr buffer = bufferOf(format_, periods);
+    pa_operation* operation = pa_stream_set_buffer_attr(stream_, &buffer, nullptr, nullptr);
+    if (operation != nullptr) {
+        pa_operation_unref(operation);
+    }
+}
+
+void PulseDriver::noteUnderrun() {
+    underruns_.fetch_add(1, std::memory_order_relaxed);
+    const std::int64_t now = steadyNanosNow();
+    if (bufferPeriods_.load() < format_.maxPeriodCount && now - openedNanos_ >= settleNanos &&
+        now - grownNanos_ >= settleNanos) {
+        lengthenWanted_ = true;
+    }
+}
+
+// A longer buffer moves every frame written from now on later: only where nothing sounds for
+// a period does that leave the rhythm alone.
+void PulseDriver::lengthenInAPause(int quietFrames) {
+    if (lengthenWanted_ && quietFrames >= format_.periodFrames) {
+        lengthenWanted_ = false;
+        grownNanos_ = steadyNanosNow();
+        askForBuffer(bufferPeriods_.load() + 1);
+    }
+}
+
+// When the next frame written will be heard: now plus the stream's latency (what is buffered
+// ahead of the sink's read position, and the sink's own latency), as the server's timing
+// reports it; before the first report, the target buffer.
+std::int64_t PulseDriver::nextFrameHeardAt() const {
+    pa_usec_t latency = 0;
+    int negative = 0;
+    std::int64_t latencyNanos = 0;
+    if (pa_stream_get_latency(stream_, &latency, &negative) == 0) {
+        // Negative after an underrun: the sink has played past what was written, and the
+        // next frames written are already due.
+        latencyNanos = static_cast<std::int64_t>(latency) * 1000 * (negative != 0 ? -1 : 1);
+    } else {
+        latencyNanos = nanosOfFrames(std::int64_t{format_.periodFrames} * bufferPeriods_.load(),
+                                     format_.sampleRate);
+    }
+    return steadyNanosNow() + latencyNanos;
+}
+
+void PulseDriver::write(std::size_t bytes) {
+    const std::int64_t heardAt = nextFrameHeardAt();
+    std::int64_t written = 0;
+    while (bytes >= bytesPerFrame) {
+        std::size_t size = std::min(bytes, format_.periodFrames * bytesPerFrame);
+        void* data = nullptr;
+        if (pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr) {
+            return;
+        }
+        const int frames =
+            static_cast<int>(std::min(size / bytesPerFrame, std::size_t(format_.periodFrames)));
+        AudioBlock block{left_.data(), right_.data(),
+                         frames,       heardAt + nanosOfFrames(written, format_.sampleRate),
+                         nullptr,      timing()};
+        client_->renderBlock(block);
+        auto* interleaved = static_cast<float*>(data);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(frames); ++i) {
+            interleaved[2 * i] = left_[i];
+            interleaved[2 * i + 1] = right_[i];
+        }
+        pa_stream_write(stream_, data, static_cast<std::size_t>(frames) * bytesPerFrame, nullptr, 0,
+                        PA_SEEK_RELATIVE);
+        written += frames;
+        bytes -= static_cast<std::size_t>(frames) * bytesPerFrame;
+        lengthenInAPause(block.quietFrames);
+    }
+}
+
+void PulseDriver::onWritable(pa_stream*, std::size_t bytes, void* self) {
+    static_cast<PulseDriver*>(self)->write(bytes);
+}
+
+void PulseDriver::onUnderflow(pa_stream*, void* self) {
+    static_cast<PulseDriver*>(self)->noteUnderrun();
+}
+
+void PulseDriver::closeAll() {
+    if (stream_ != nullptr) {
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+    if (context_ != nullptr) {
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+}
+
+} // namespace zumbrel

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "audio_driver.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+struct pa_mainloop;
+struct pa_context;
+struct pa_stream;
+
+namespace zumbrel {
+
+// How the PulseAudio stream is asked for. The stream starts with a short buffer; underruns
+// (a machine that stalls the render thread for longer than the buffer lasts) lengthen it by
+// one period, up to a limit, but only in a pause of the sound: lengthening it moves every
+// later note by a period, which a listener hears as a hiccup in the rhythm. The stream runs
+// from the program's start, so that it finds its buffer before anything plays.
+struct PulseTiming {
+    int sampleRate = 48000;
+    int periodFrames = 256;
+    int periodCount = 2;
+    int maxPeriodCount = 8;
+};
+
+// The program's own playback stream to the desktop's sound server (PulseAudio, or PipeWire
+// through its PulseAudio service): float32 stereo, asked for in periods, played from the
+// serving thread. The server names the stream after the program and knows it as music. The
+// connection is watched: a server that fails or ends makes serve() return.
+class PulseDriver final : public AudioDriver {
+public:
+    explicit PulseDriver(PulseTiming timing = {});
+    ~PulseDriver() override;
+    PulseDriver(const PulseDriver&) = delete;
+    PulseDriver& operator=(const PulseDriver&) = delete;
+
+    Ended serve(Client& client) override;
+    void stop() override;
+    const char* serverName() const override { return "the sound server"; }
+    bool rendersOnServingThread() const override { return true; }
+    DriverTiming timing() const override;
+    std::uint64_t underruns() const override { return underruns_.load(); }
+
+    // The target buffer now, in periods.
+    int bufferPeriods() const { return bufferPeriods_.load(); }
+
+private:
+    bool connectContext(Client& client);
+    bool openStream(Client& client);
+    bool iterate(Client* waitingClient);
+    std::int64_t nextFrameHeardAt() const;
+    void askForBuffer(int periods);
+    void noteUnderrun();
+    void lengthenInAPause(int quietFrames);
+    void write(std::size_t bytes);
+    void closeAll();
+    static void onWritable(pa_stream* stream, std::size_t bytes, void* self);
+    static void onUnderflow(pa_stream* stream, void* self);
+
+    PulseTiming format_;
+    pa_mainloop* mainloop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    Client* client_ = nullptr;
+    std::vector<float> left_;
+    std::vector<float> right_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::uint64_t> underruns_{0};
+    std::atomic<int> bufferPeriods_{0};
+    // Serving thread only: when the stream opened, when its buffer last grew, and whether an
+    // underrun asks for a longer one.
+    std::int64_t openedNanos_ = 0;
+    std::int64_t grownNanos_ = 0;
+    bool lengthenWanted_ = false;
+};
+
+} // namespace zumbrel
