@@ -36,7 +36,7 @@ driver="$build/bin/zumbrel-script"
 source "$root/tests/e2e/private_session.sh"
 source "$root/bench/worst_case.sh"
 start_pulse
-pulse_pid=$(pgrep -n -f "pulseaudio --daemonize=no.*$work" || true)
+
 
 # The worst case's messages for the whole run: 13 ms ticks.
 cp "$root/data/scales.dat" "$root/data/chords.dat" "$work/"

@@ -175,7 +175,6 @@ void LiveOutput::serverReached() {
         }
     }
     renderer_.restartTimeline();
-    freshTimeline_ = true;
     applyTiming(timing);
     portInUse_.store(driver->hasMidiPort());
     everConnected_.store(true);
@@ -212,9 +211,9 @@ void LiveOutput::renderBlock(AudioBlock& block) {
     if (block.midi != nullptr) {
         port_.writeBlock(
             *block.midi, blockStart, block.frames,
-            [this](std::int64_t dueNanos) { return renderer_.frameOf(dueNanos); }, freshTimeline_);
+            [this](std::int64_t dueNanos) { return renderer_.frameOf(dueNanos); },
+            renderer_.lockedLastBlock() ? renderer_.skipLateFrames() : 0);
     }
-    freshTimeline_ = false;
     block.quietFrames = renderer_.quietFrames();
 }
 
@@ -258,9 +257,11 @@ std::optional<std::chrono::nanoseconds> LiveOutput::outputLatency() const {
 }
 
 // Every word sent is taken by the renderer and, with a MIDI port, written to it; then what the
-// synthesiser plays of them passes the buffers to the listener.
+// synthesiser plays of them passes the buffers to the listener. With neither a sounding
+// synthesiser (still loading) nor a port, there is nothing to wait for.
 void LiveOutput::drain() {
-    if (!opened_ || !connected()) {
+    const bool synthSounds = synth_ && synth_->sounds();
+    if (!opened_ || !connected() || (!synthSounds && !portInUse_.load())) {
         return;
     }
     const bool allOut = waitUntil(
@@ -269,8 +270,8 @@ void LiveOutput::drain() {
     if (!allOut || !connected()) {
         return;
     }
-    const int frames = soundReady() && synth_ ? 2 * heardLatencyFrames_.load() + periodFrames_
-                                              : periodFrames_.load();
+    const int frames =
+        synthSounds ? 2 * heardLatencyFrames_.load() + periodFrames_ : periodFrames_.load();
     std::this_thread::sleep_for(
         std::chrono::nanoseconds(nanosOfFrames(frames, static_cast<int>(renderer_.sampleRate()))));
 }

@@ -128,7 +128,6 @@ private:
     // Rendering side.
     DriverTiming applied_{};
     bool timingApplied_ = false;
-    bool freshTimeline_ = false; // the next block starts a time line
     std::atomic<int> periodFrames_{0};
     std::atomic<int> leadFrames_{0};
     std::atomic<int> heardLatencyFrames_{0};

@@ -4,6 +4,7 @@
 #include "music/midi_clock.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace zumbrel {
 
@@ -47,7 +48,9 @@ void MidiPortSchedule::collect(std::uint32_t word, std::int64_t frame) {
 
 // The clocks due before the block's end, in the order sent, at frames that never go back.
 std::size_t MidiPortSchedule::takeDueClocks(std::int64_t blockEnd, std::int64_t blockStart,
-                                            const FrameOf& frameOf, bool firstOfTimeline) {
+                                            const FrameOf& frameOf, int lateLimit) {
+    const std::int64_t tooLate =
+        lateLimit > 0 ? blockStart - lateLimit : std::numeric_limits<std::int64_t>::min();
     std::size_t count = 0;
     while (count < clocks_.size()) {
         const std::optional<ScheduledMessage> next = clockQueue_.front();
@@ -59,10 +62,10 @@ std::size_t MidiPortSchedule::takeDueClocks(std::int64_t blockEnd, std::int64_t 
             break;
         }
         clockQueue_.pop();
-        if (firstOfTimeline && frame < blockStart && isTimingClock(next->word)) {
-            // Due before the time line began: only the last of them is sent.
+        if (frame < tooLate && isTimingClock(next->word)) {
+            // Far too late: only the last of a run of them is sent.
             const std::optional<ScheduledMessage> after = clockQueue_.front();
-            if (after && isTimingClock(after->word) && frameOf(after->dueNanos) < blockStart) {
+            if (after && isTimingClock(after->word) && frameOf(after->dueNanos) < tooLate) {
                 droppedClocks_.fetch_add(1, std::memory_order_relaxed);
                 continue;
             }
@@ -76,6 +79,8 @@ std::size_t MidiPortSchedule::takeDueClocks(std::int64_t blockEnd, std::int64_t 
 void MidiPortSchedule::wait(const Event& event) {
     if (waitingCount_ < waiting_.size()) {
         waiting_[(waitingStart_ + waitingCount_++) % waiting_.size()] = event;
+    } else if (midi_clock::isRealtime(event.word)) {
+        droppedClocks_.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -92,8 +97,8 @@ void MidiPortSchedule::queueInOrder(std::size_t clockCount) {
 }
 
 void MidiPortSchedule::writeBlock(MidiPortBlock& port, std::int64_t blockStart, int frames,
-                                  const FrameOf& frameOf, bool firstOfTimeline) {
-    queueInOrder(takeDueClocks(blockStart + frames, blockStart, frameOf, firstOfTimeline));
+                                  const FrameOf& frameOf, int lateLimit) {
+    queueInOrder(takeDueClocks(blockStart + frames, blockStart, frameOf, lateLimit));
     int lastOffset = 0;
     while (waitingCount_ > 0) {
         const Event& event = waiting_[waitingStart_];
@@ -118,6 +123,11 @@ void MidiPortSchedule::skipUntil(std::int64_t nowNanos) {
         }
         clockQueue_.pop();
         droppedClocks_.fetch_add(1, std::memory_order_relaxed);
+    }
+    for (std::size_t i = 0; i < waitingCount_; ++i) {
+        if (midi_clock::isRealtime(waiting_[(waitingStart_ + i) % waiting_.size()].word)) {
+            droppedClocks_.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     noteCount_ = 0;
     waitingCount_ = 0;

@@ -16,11 +16,11 @@ namespace zumbrel {
 //
 // Events go out in the order they were sent and in frame order, as the port requires: a Stop
 // never overtakes the clocks sent before it. A clock a little late (the sender woke late) goes
-// out at once, so that gear that follows keeps its place; but clocks that fell due before a
-// new time line began (while no server ran, or while it started) are not sent in a burst: of
-// those overdue together only the last goes out, and the others are counted as dropped, as are
-// clocks beyond the queue. A period's port holds only so much (the Silence sweep is two
-// thousand messages): what does not fit goes out at the start of the next period.
+// out at once, so that gear that follows keeps its place; but clocks that fell due while the
+// stream stood still or had not started are not sent in a burst when it runs again: of those
+// far overdue together only the last goes out, and the others are counted as dropped, as are
+// clocks beyond the queue. A period's port holds only so much (the Silence
+// sweep is two thousand messages): what does not fit goes out at the start of the next period.
 class MidiPortSchedule {
 public:
     static constexpr std::size_t clockCapacity = 1024;
@@ -33,10 +33,12 @@ public:
 
     // Rendering side, from the renderer's tap during a block.
     void collect(std::uint32_t word, std::int64_t frame);
-    // Rendering side, once the block of `frames` frames from `blockStart` has been rendered
-    // (the first of a new time line, or not): writes the block's messages and clocks that fit.
+    // Rendering side, once the block of `frames` frames from `blockStart` has been rendered:
+    // writes the block's messages and clocks that fit. After the time line jumped (a stall, a
+    // new stream), clocks later than `lateLimit` frames are dropped but the last; give 0 as
+    // the limit otherwise.
     void writeBlock(MidiPortBlock& port, std::int64_t blockStart, int frames,
-                    const FrameOf& frameOf, bool firstOfTimeline = false);
+                    const FrameOf& frameOf, int lateLimit);
     // Rendering side, while no port runs: clocks due by `nowNanos` are dropped, as is what
     // was waiting for room.
     void skipUntil(std::int64_t nowNanos);
@@ -51,7 +53,7 @@ private:
         std::uint32_t word = 0;
     };
     std::size_t takeDueClocks(std::int64_t blockEnd, std::int64_t blockStart,
-                              const FrameOf& frameOf, bool firstOfTimeline);
+                              const FrameOf& frameOf, int lateLimit);
     void queueInOrder(std::size_t clockCount);
     void wait(const Event& event);
 

@@ -78,7 +78,7 @@ AudioDriver::Ended PulseDriver::serve(Client& client) {
         ended = Ended::noServer;
     } else {
         client.serverReached();
-        if (openStream(client)) {
+        if (openStream()) {
             while (!stopping_.load() && iterate(nullptr) &&
                    PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) &&
                    PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
@@ -126,7 +126,7 @@ bool PulseDriver::connectContext(Client& client) {
     }
 }
 
-bool PulseDriver::openStream(Client& client) {
+bool PulseDriver::openStream() {
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(format_.sampleRate),
                               2};
     pa_proplist* properties = programProperties();
@@ -145,12 +145,13 @@ bool PulseDriver::openStream(Client& client) {
     if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
         return false;
     }
+    // The stream may already be asked for frames meanwhile: from here on the client renders.
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(stream_);
         if (state == PA_STREAM_READY) {
             break;
         }
-        if (!PA_STREAM_IS_GOOD(state) || !iterate(&client)) {
+        if (!PA_STREAM_IS_GOOD(state) || !iterate(nullptr)) {
             return false;
         }
     }

@@ -47,7 +47,7 @@ public:
 
 private:
     bool connectContext(Client& client);
-    bool openStream(Client& client);
+    bool openStream();
     bool iterate(Client* waitingClient);
     std::int64_t nextFrameHeardAt() const;
     void askForBuffer(int periods);

@@ -55,10 +55,10 @@ std::int64_t SynthRenderer::frameOf(std::int64_t dueNanos) const {
 }
 
 // Where the clock says this block is, against where the mapping expects it.
-void SynthRenderer::followClock(std::int64_t blockNanos, int frames) {
+bool SynthRenderer::followClock(std::int64_t blockNanos, int frames) {
     if (!locked_) {
         lockTo(blockNanos);
-        return;
+        return true;
     }
     const double expected =
         static_cast<double>(lockNanos_) +
@@ -78,7 +78,9 @@ void SynthRenderer::followClock(std::int64_t blockNanos, int frames) {
         lockTo(blockNanos);
         relocks_.fetch_add(1, std::memory_order_relaxed);
         disagreeingFrames_ = 0;
+        return true;
     }
+    return false;
 }
 
 void SynthRenderer::take(std::uint32_t word, bool heard) {
@@ -94,24 +96,27 @@ void SynthRenderer::take(std::uint32_t word, bool heard) {
     ++takenHere_;
 }
 
-int SynthRenderer::applyDueMessages(int framesLeft, bool firstOfTimeline) {
+int SynthRenderer::skipLateFrames() const {
+    return static_cast<int>(timing_.skipLateSeconds * timing_.sampleRate);
+}
+
+int SynthRenderer::applyDueMessages(int framesLeft) {
     while (const std::optional<ScheduledMessage> next = queue_.front()) {
         const std::int64_t due = frameOf(next->dueNanos);
         if (due > frame_) {
             return static_cast<int>(std::min<std::int64_t>(framesLeft, due - frame_));
         }
-        const bool overdue = due < frame_;
-        if (overdue && !firstOfTimeline) {
+        const bool heard = !lockedThisBlock_ || frame_ - due <= skipLateFrames();
+        if (heard && due < frame_) {
             lateMessages_.fetch_add(1, std::memory_order_relaxed);
         }
-        take(next->word, !(overdue && firstOfTimeline));
+        take(next->word, heard);
     }
     return framesLeft;
 }
 
 void SynthRenderer::render(float* left, float* right, int frames, std::int64_t blockNanos) {
-    const bool firstOfTimeline = !locked_;
-    followClock(blockNanos, frames);
+    lockedThisBlock_ = followClock(blockNanos, frames);
     const std::uint64_t takenBefore = takenHere_;
 
     source_.beginBlock();
@@ -119,7 +124,7 @@ void SynthRenderer::render(float* left, float* right, int frames, std::int64_t b
     std::fill(right, right + frames, 0.0f);
     int done = 0;
     while (done < frames) {
-        const int piece = applyDueMessages(frames - done, firstOfTimeline && done == 0);
+        const int piece = applyDueMessages(frames - done);
         source_.render(left + done, right + done, piece);
         frame_ += piece;
         done += piece;

@@ -24,6 +24,9 @@ struct RenderTiming {
     // smoothed clock has none and can re-lock at once.
     int relockFrames = 256;
     int relockAfterFrames = 1024;
+    // A message found this far overdue when the mapping (re)locks (the stream stood still, or
+    // was only starting) is not played in a burst with the others: see SoundSource::skip.
+    double skipLateSeconds = 0.03;
 };
 
 // The one way sound is made: a lock-free queue of scheduled messages, played into a sound
@@ -37,10 +40,11 @@ struct RenderTiming {
 // slowly (clock noise, drift) or re-lock it (a stall); a message due at time t lands on the
 // frame of t plus the latency, exactly: the source is run in pieces split at each message's
 // frame (FluidSynth itself starts a note at its next 64-frame block). A message whose frame
-// has already been rendered plays at once and is counted late, except on a time line's first
-// block: what fell due before it was never going to be heard in time, and is skipped (notes
-// dropped, the rest played) rather than played at once in a burst. Every message applied can
-// also be handed to a tap with its frame, for an output that forwards the same messages.
+// has already been rendered plays at once and is counted late (its sender was late). But what
+// fell due while the stream stood still or had not started yet is found long overdue by the
+// block that takes the clock's word again: played at once it would come in a burst, so it is
+// skipped instead (notes dropped, the rest played). Every message applied can also be handed
+// to a tap with its frame, for an output that forwards the same messages.
 class SynthRenderer {
 public:
     static constexpr std::size_t queueCapacity = 8192;
@@ -94,13 +98,18 @@ public:
     // Rendering side: the frame a message due at `dueNanos` lands on, for an output that places
     // other messages (MIDI clock) on the same time line.
     std::int64_t frameOf(std::int64_t dueNanos) const;
+    // How late a message may be when the mapping (re)locks and still be played.
+    int skipLateFrames() const;
+    // Rendering side: whether the last block (re)locked the mapping to the clock.
+    bool lockedLastBlock() const { return lockedThisBlock_; }
 
 private:
     void lockTo(std::int64_t blockNanos);
-    void followClock(std::int64_t blockNanos, int frames);
+    // True when it (re)locked the mapping.
+    bool followClock(std::int64_t blockNanos, int frames);
     // Plays or skips the messages due by the current frame; returns how far the next piece
     // may go.
-    int applyDueMessages(int framesLeft, bool firstOfTimeline);
+    int applyDueMessages(int framesLeft);
     void take(std::uint32_t word, bool heard);
     void trackQuiet(const float* left, const float* right, int frames, bool applied);
 
@@ -112,6 +121,7 @@ private:
     MessageTap tap_;
 
     bool locked_ = false;
+    bool lockedThisBlock_ = false;
     std::int64_t lockNanos_ = 0;
     std::int64_t lockFrame_ = 0;
     std::int64_t frame_ = 0;             // the next frame to render

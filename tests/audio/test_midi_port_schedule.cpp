@@ -56,13 +56,17 @@ std::int64_t sameFrame(std::int64_t due) {
 
 class MidiPortScheduleTest : public ::testing::Test {
 protected:
-    void writeBlocks(int count, bool startingTimeline = false) {
+    // `jumped`: the time line jumped just before the first block (a stall, a new stream).
+    void writeBlocks(int count, bool jumped = false) {
         for (int i = 0; i < count; ++i) {
             port.startBlock(blockStart);
-            schedule.writeBlock(port, blockStart, period, sameFrame, startingTimeline && i == 0);
+            schedule.writeBlock(port, blockStart, period, sameFrame,
+                                jumped && i == 0 ? lateLimit : 0);
             blockStart += period;
         }
     }
+
+    static constexpr int lateLimit = 1440; // 30 ms
 
     MidiPortSchedule schedule;
     RecordingPort port;
@@ -81,27 +85,28 @@ TEST_F(MidiPortScheduleTest, MergesMessagesAndClocksInFrameOrder) {
     EXPECT_TRUE(schedule.idle());
 }
 
-// A new time line (a server reached only now) finds many clocks overdue at once: only the
-// last goes out, at the block's start, and the rest are counted.
-TEST_F(MidiPortScheduleTest, SendsOnlyTheLastOfTheClocksOverdueWhenATimeLineStarts) {
-    blockStart = 10 * period;
+// A stall or a server reached only now leaves many clocks far overdue at once: only the last
+// goes out, at the block's start, and the rest are counted.
+TEST_F(MidiPortScheduleTest, SendsOnlyTheLastOfTheClocksFarOverdueAfterAJump) {
+    blockStart = 40 * period;
     for (int i = 0; i < 20; ++i) {
         schedule.postClock(i * 100, clock);
     }
     schedule.postClock(blockStart + 50, clock);
     writeBlocks(1, true);
-    const std::vector<RecordingPort::Event> expected{{10 * period, 0xF8}, {10 * period + 50, 0xF8}};
+    const std::vector<RecordingPort::Event> expected{{40 * period, 0xF8}, {40 * period + 50, 0xF8}};
     EXPECT_EQ(port.events, expected);
     EXPECT_EQ(schedule.droppedClocks(), 19U);
 }
 
-// Later, a clock sent a little late goes out at once: gear that follows keeps its place.
-TEST_F(MidiPortScheduleTest, SendsClocksSentALittleLateAtOnce) {
-    writeBlocks(4);
-    schedule.postClock(blockStart - 100, clock);
+// Clocks sent late (the sender woke late) go out at once, however late: gear that follows
+// keeps its place.
+TEST_F(MidiPortScheduleTest, SendsClocksSentLateAtOnce) {
+    writeBlocks(40);
+    schedule.postClock(blockStart - 3000, clock);
     schedule.postClock(blockStart - 20, clock);
     writeBlocks(1);
-    const std::vector<RecordingPort::Event> expected{{4 * period, 0xF8}, {4 * period, 0xF8}};
+    const std::vector<RecordingPort::Event> expected{{40 * period, 0xF8}, {40 * period, 0xF8}};
     EXPECT_EQ(port.events, expected);
     EXPECT_EQ(schedule.droppedClocks(), 0U);
 }

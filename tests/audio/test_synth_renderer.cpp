@@ -130,10 +130,11 @@ TEST_F(RendererTest, SkipsTheNotesThatFellDueBeforeTheFirstBlock) {
     }
 }
 
+// A message sent late (its sender woke late) plays at once, however late, and is counted.
 TEST_F(RendererTest, PlaysALateMessageAtOnceAndCountsIt) {
     renderFrames(4096);
     // Due so long ago that its frame has been rendered already.
-    renderer.post({clockNanos - nanosOfFrames(2 * latency), pianoNote});
+    renderer.post({clockNanos - 100'000'000, pianoNote});
     const std::vector<float> output = renderFrames(block * 4);
     ASSERT_EQ(applied.size(), 1U);
     EXPECT_EQ(applied[0].second, 4096);
@@ -192,6 +193,23 @@ TEST_F(RendererTest, FollowsASoundCardClockThatDrifts) {
     EXPECT_EQ(renderer.relocks(), 0U);
     EXPECT_NEAR(static_cast<double>(landedFrame(applied)),
                 static_cast<double>(rendered + 256 + latency), 8.0);
+}
+
+// What fell due while the render thread stood still is far overdue once the mapping re-locks:
+// the note is dropped, not played in a burst with what follows.
+TEST_F(RendererTest, DropsTheNotesThatFellDueWhileTheStreamStoodStill) {
+    renderFrames(2048);
+    const std::int64_t stalledAt = clockNanos;
+    clockNanos += 200'000'000; // no block for 200 ms
+    renderer.post({stalledAt + 150'000'000, pianoNote});
+    renderer.post({stalledAt + 150'000'000, 0xC0 | (16 << 8)});
+    renderFrames(4096);
+    // Taken with the block that re-locks, once the clock has disagreed for 1,024 frames.
+    const std::vector<std::pair<std::uint32_t, std::int64_t>> expected{
+        {0xC0 | (16 << 8), 2048 + 1024 - block}};
+    EXPECT_EQ(applied, expected);
+    EXPECT_EQ(renderer.relocks(), 1U);
+    EXPECT_EQ(renderer.lateMessages(), 0U);
 }
 
 TEST_F(RendererTest, RelocksAfterAStallInsteadOfDrifting) {

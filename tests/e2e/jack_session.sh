@@ -2,7 +2,9 @@
 # The program as a JACK client, against a private JACK server with the dummy back end and a
 # probe client of the project's own: the MIDI port carries the recording's words at their
 # times, MIDI clock runs between Start and Stop, the audio ports sound (or, with --no-synth,
-# stay silent); when the server goes away the program runs on and says so once.
+# stay silent); a port connected the moment it appears works while the SoundFont still loads;
+# the clocks keep their places when the buffer size changes; when the server goes away the
+# program runs on and says so once.
 # usage: jack_session.sh <zumbrel program> <data folder> <jack_probe program>
 set -euo pipefail
 source "$(dirname "$0")/private_session.sh"
@@ -81,6 +83,46 @@ play_session
 start_probe
 play_session --no-synth --no-autoconnect
 /usr/bin/python3 "$checker" "$work/probe.out" "$work/take.mid" no-synth || fail "with --no-synth"
+
+# --- ports connected the moment they appear: the large SoundFont still loads, yet the client
+# --- is already active and midi_out carries the notes ---------------------------------------
+start_probe
+start_program "$program" "$data_dir" --audio jack --record "$work/take.mid" \
+    --soundfont /usr/share/sounds/sf3/MuseScore_General_Lite.sf3
+port_there() { jack_lsp | grep -qx "$1"; }
+until port_there zumbrel:midi_out; do sleep 0.002; done
+jack_connect zumbrel:midi_out zumbrel_probe:midi_in ||
+    fail "midi_out could not be connected the moment it appeared"
+find_window
+click "${start_button[@]}"
+sleep 2
+click "${start_button[@]}"
+click "${bye_button[@]}"
+wait_for_exit 5000 || fail "the program still runs after Bye bye"
+kill -TERM "$probe_pid"
+wait_for_process "$probe_pid" 5 || fail "the probe did not end"
+notes=$(awk '$1 == "midi" && $3 ~ /^9/ && substr($3, 5, 2) != "00"' "$work/probe.out" | wc -l)
+[ "$notes" -gt 0 ] || fail "no note reached the port connected as it appeared"
+echo "$notes notes through the port connected as it appeared"
+
+# --- the buffer size changes while playing: the clocks keep their places -----------------------
+start_probe
+start_program "$program" "$data_dir" --audio jack --clock --midi-connect zumbrel_probe:midi_in \
+    --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 --no-autoconnect
+find_window
+sleep 1
+click "${start_button[@]}"
+sleep 1.5
+jack_bufsize 1024 >/dev/null || fail "jack_bufsize could not change the buffer size"
+sleep 3
+click "${start_button[@]}"
+click "${bye_button[@]}"
+wait_for_exit 5000 || fail "the program still runs after Bye bye"
+kill -TERM "$probe_pid"
+wait_for_process "$probe_pid" 5 || fail "the probe did not end"
+/usr/bin/python3 "$(dirname "$0")/jack_clock_check.py" "$work/probe.out" 2 ||
+    fail "after the buffer size changed"
+jack_bufsize 256 >/dev/null
 
 # --- the server goes away --------------------------------------------------------------------
 start_program "$program" "$data_dir" --audio jack

@@ -92,21 +92,51 @@ start_display() {
     wait_for 10 xdotool getdisplaygeometry || fail "the display $DISPLAY does not answer"
 }
 
-# Starts PulseAudio with the null sink "nullsink" and points PULSE_SERVER at it.
+# Starts PulseAudio with the null sink "nullsink" and points PULSE_SERVER at it; sets
+# pulse_pid.
 start_pulse() {
     export XDG_RUNTIME_DIR="$work/runtime"
     export HOME="$work/home"
     mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-    local socket="$work/pulse.socket"
+    pulse_socket="$work/pulse.socket"
+    export PULSE_SERVER="unix:$pulse_socket"
+    run_pulse_server
+}
+
+# Starts the private PulseAudio server (again, after it has ended) on its socket.
+run_pulse_server() {
+    rm -f "$pulse_socket"
     pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n --use-pid-file=no \
         --disable-shm=yes --log-target=stderr \
         --load="module-null-sink sink_name=nullsink" \
-        --load="module-native-protocol-unix auth-anonymous=1 socket=$socket" \
-        >"$work/pulseaudio.log" 2>&1 &
-    track $!
-    export PULSE_SERVER="unix:$socket"
+        --load="module-native-protocol-unix auth-anonymous=1 socket=$pulse_socket" \
+        >>"$work/pulseaudio.log" 2>&1 &
+    pulse_pid=$!
+    track "$pulse_pid"
     wait_for 15 pactl info || fail "the PulseAudio server did not come up"
     pactl set-default-sink nullsink
+}
+
+# Records the null sink for $2 seconds into $1. A recording's first moments can go missing
+# while the server's monitor starts up.
+record_sink() {
+    timeout --signal=INT "$2" parecord --device=nullsink.monitor --file-format=wav \
+        --rate=44100 --channels=2 --latency-msec=20 "$1" 2>>"$work/parecord.log" || true
+}
+
+# Seconds into recording $1 of its first sample louder than $2 (of full scale), or nothing.
+first_sound_in() {
+    python3 - "$1" "$2" <<'PYTHON'
+import array, sys, wave
+with wave.open(sys.argv[1]) as recording:
+    rate = recording.getframerate()
+    samples = array.array("h", recording.readframes(recording.getnframes()))
+limit = float(sys.argv[2]) * 32768
+for index, sample in enumerate(samples):
+    if abs(sample) > limit:
+        print(f"{index / 2 / rate:.3f}")
+        break
+PYTHON
 }
 
 # Prints the length in seconds, the maximum amplitude and the RMS amplitude of a recording.

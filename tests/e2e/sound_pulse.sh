@@ -12,18 +12,12 @@ start_display
 start_program "$program" "$data_dir"
 find_window 20
 
-# Records the null sink for $2 seconds into $1.
-record() {
-    timeout --signal=INT "$2" parecord --device=nullsink.monitor --file-format=wav \
-        --rate=44100 --channels=2 --latency-msec=20 "$1" 2>>"$work/parecord.log" || true
-}
-
 # A recording's first second or so can go missing while the server's monitor starts up, so
 # the quiet stretch is recorded for longer than it needs to be.
-record "$work/before.wav" 3
+record_sink "$work/before.wav" 3
 # "Start" (Command1): 384,144 px, 49 x 25 px.
 click 408 156
-record "$work/after.wav" 3.5
+record_sink "$work/after.wav" 3.5
 
 read -r before_length before_max before_rms < <(levels "$work/before.wav")
 read -r after_length after_max after_rms < <(levels "$work/after.wav")

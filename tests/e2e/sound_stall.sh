@@ -7,7 +7,7 @@ set -euo pipefail
 live_tests=$(realpath "${1:?usage: sound_stall.sh <audio_live_tests program>}")
 source "$(dirname "$0")/private_session.sh"
 start_pulse
-server=$(pgrep -n -f "pulseaudio --daemonize=no.*$work") || fail "the sound server has no process"
+server=$pulse_pid
 
 ZUMBREL_TEST_SOUND_SERVER_PID=$server "$live_tests" \
     --gtest_filter=LiveOutput.LengthensItsBufferAfterUnderrunsOnlyInAPause >"$work/live.log" 2>&1 ||

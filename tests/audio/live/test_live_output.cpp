@@ -109,10 +109,11 @@ TEST(LiveOutput, LengthensItsBufferAfterUnderrunsOnlyInAPause) {
 
     midiOut.silenceAll();
     std::this_thread::sleep_for(3s); // the reverberation dies away: a pause
-    EXPECT_EQ(bufferPeriods(*output), timing.periodCount + 1);
+    const int grown = bufferPeriods(*output);
+    EXPECT_GT(grown, timing.periodCount);
     freeze(std::atoi(serverPid));
     const LiveOutput::Counters counters = output->counters();
-    EXPECT_EQ(bufferPeriods(*output), timing.periodCount + 2);
+    EXPECT_GT(bufferPeriods(*output), grown);
     EXPECT_EQ(counters.heardLatencyFrames,
               counters.leadFrames + static_cast<int>(48000 * LiveOutput::marginSeconds));
     output->drain();

@@ -95,8 +95,10 @@ TEST(QueueAndRenderer, EveryMessageArrivesOnceAndInOrderAcrossTwoThreads) {
             port.skipUntil(nowNanos());
         } else {
             renderer.render(left.data(), right.data(), block, nowNanos());
-            port.writeBlock(counted, frame, block,
-                            [&renderer](std::int64_t due) { return renderer.frameOf(due); });
+            port.writeBlock(
+                counted, frame, block,
+                [&renderer](std::int64_t due) { return renderer.frameOf(due); },
+                renderer.lockedLastBlock() ? renderer.skipLateFrames() : 0);
             frame += block;
         }
         if (done && renderer.takenMessages() == messageCount) {
