@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, checks the formatting and the layers, and runs every test; then
 # the tests again under the sanitizers and each fuzz target for a short budget
-# (scripts/sanitize.sh).
+# (scripts/sanitize.sh), and the two-thread stress test of the live sound path under the
+# thread sanitizer (scripts/thread_sanitize.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -19,3 +20,4 @@ cmake --build "$root/build-core"
 "$root/scripts/check_install.sh" "$root/build"
 "$root/scripts/check_package.sh" "$root/build"
 "$root/scripts/sanitize.sh"
+"$root/scripts/thread_sanitize.sh"

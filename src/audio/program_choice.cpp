@@ -5,7 +5,6 @@ namespace zumbrel {
 namespace {
 
 constexpr std::uint32_t controllerStatus = 0xB0;
-constexpr std::uint32_t programChangeStatus = 0xC0;
 constexpr std::uint32_t bankSelect = 0;
 
 std::uint32_t dataByte(std::uint32_t word, int which) {
