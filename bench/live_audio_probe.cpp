@@ -6,12 +6,19 @@
 //   live_audio_probe own[:PERIODxCOUNT-MAX]|driver grid SECONDS
 //   live_audio_probe own[:PERIODxCOUNT-MAX]|driver replay FILE SECONDS
 //   live_audio_probe wakeups SECONDS
+//   live_audio_probe listen SECONDS
+//   live_audio_probe rhythm SECONDS TICK_MS
 //
 // "own" is the program's live output (renderer on its own stream, messages due at the tick's
 // nominal time); "driver" is the way sound used to be made, as the baseline: FluidSynth's own
 // pulseaudio driver at 512-frame periods, every message played into the synthesiser at once
 // from the sending thread. "grid" sends a short wood block every 100 ms; "replay" plays the
 // "midi T HHHHHHHH" lines that zumbrel-script prints, each at its time.
+//
+// "listen" and "rhythm" play nothing: they record what another program (the real window)
+// plays. "listen" prints when the first sound arrived (on the steady clock) and the dropouts;
+// "rhythm" prints how far the onsets lie from a grid of ticks of the given length fitted to
+// them, and the steps in that distance (a latency that changed while playing).
 #include "audio/live_output.h"
 #include "audio/pulse_driver.h"
 #include "music/midi_backend.h"
@@ -261,11 +268,12 @@ zumbrel::PulseTiming liveTimingOf(const std::string& name) {
     return timing;
 }
 
-// The onsets' offsets from the straight line that fits them best, in milliseconds: what is
-// left once a steady difference of rate between the sender's clock and the sink is taken out
-// (the output follows a sound card's drift, a few hundredths of a millisecond a second).
-std::vector<double> deviationsFromFittedLine(const std::vector<double>& x,
-                                             const std::vector<double>& y) {
+// The onsets' offsets from the straight line that fits them best, signed, in milliseconds:
+// what is left once a steady difference of rate between the sender's clock and the sink is
+// taken out (the output follows a sound card's drift, a few hundredths of a millisecond a
+// second).
+std::vector<double> residualsOfFittedLine(const std::vector<double>& x,
+                                          const std::vector<double>& y) {
     const auto n = static_cast<double>(x.size());
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -277,9 +285,18 @@ std::vector<double> deviationsFromFittedLine(const std::vector<double>& x,
     const double denominator = n * sxx - sx * sx;
     const double slope = denominator != 0 ? (n * sxy - sx * sy) / denominator : 0;
     const double intercept = n > 0 ? (sy - slope * sx) / n : 0;
-    std::vector<double> deviations;
+    std::vector<double> residuals;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        deviations.push_back(1000.0 * std::fabs(y[i] - (intercept + slope * x[i])) / rate);
+        residuals.push_back(1000.0 * (y[i] - (intercept + slope * x[i])) / rate);
+    }
+    return residuals;
+}
+
+std::vector<double> deviationsFromFittedLine(const std::vector<double>& x,
+                                             const std::vector<double>& y) {
+    std::vector<double> deviations = residualsOfFittedLine(x, y);
+    for (double& deviation : deviations) {
+        deviation = std::fabs(deviation);
     }
     return deviations;
 }
@@ -302,11 +319,129 @@ int measureWakeups(double seconds) {
     return 0;
 }
 
+long steadyMillis(Clock::time_point time) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
+}
+
+int listen(double seconds) {
+    SinkRecorder recorder;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    recorder.stop();
+    const auto first = std::find_if(recorder.samples.begin(), recorder.samples.end(),
+                                    [](float sample) { return std::fabs(sample) > 0.01f; });
+    if (first == recorder.samples.end()) {
+        std::printf("first_sound_ms none\n");
+    } else {
+        const auto index = static_cast<std::size_t>(first - recorder.samples.begin());
+        const std::size_t chunk = index / recordChunk;
+        const double after = static_cast<double>((chunk + 1) * recordChunk - index) / rate;
+        std::printf("first_sound_ms %ld\n",
+                    steadyMillis(recorder.arrivals[chunk]) - std::lround(1000.0 * after));
+    }
+    std::printf("dropouts %d\n", countDropouts(recorder.samples));
+    return 0;
+}
+
+// Onsets of short percussive notes that overlap (several voices, the reverberation): a
+// millisecond whose peak is three times that of the five before it and above a tenth of the
+// loudest, at least 20 ms after the last onset; the onset is its first sample above half its
+// peak.
+std::vector<std::size_t> findPercussiveOnsets(const std::vector<float>& samples) {
+    const std::size_t chunks = samples.size() / recordChunk;
+    std::vector<float> envelope(chunks);
+    float loudest = 0.0f;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        for (std::size_t i = c * recordChunk; i < (c + 1) * recordChunk; ++i) {
+            envelope[c] = std::max(envelope[c], std::fabs(samples[i]));
+        }
+        loudest = std::max(loudest, envelope[c]);
+    }
+    std::vector<std::size_t> onsets;
+    constexpr std::size_t before = 5;
+    constexpr std::size_t apart = 20;
+    std::size_t last = 0;
+    for (std::size_t c = before; c < chunks; ++c) {
+        float previous = 0.0f;
+        for (std::size_t k = c - before; k < c; ++k) {
+            previous += envelope[k] / static_cast<float>(before);
+        }
+        if (envelope[c] > 3.0f * previous && envelope[c] > 0.1f * loudest &&
+            (onsets.empty() || c - last >= apart)) {
+            std::size_t i = c * recordChunk;
+            while (std::fabs(samples[i]) < 0.5f * envelope[c]) {
+                ++i;
+            }
+            onsets.push_back(i);
+            last = c;
+        }
+    }
+    return onsets;
+}
+
+// The onsets' distance from a grid of ticks fitted to them, and the steps in it: a latency
+// that changes while playing moves every later note.
+int rhythm(double seconds, double tickMs) {
+    SinkRecorder recorder;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    recorder.stop();
+    const std::vector<std::size_t> onsets = findPercussiveOnsets(recorder.samples);
+    if (onsets.size() < 20) {
+        float peak = 0.0f;
+        for (float value : recorder.samples) {
+            peak = std::max(peak, std::fabs(value));
+        }
+        std::printf("onsets %zu in %.1f s recorded (peak %.3f): too few\n", onsets.size(),
+                    static_cast<double>(recorder.samples.size()) / rate, peak);
+        return 1;
+    }
+    const double tickFrames = rate * tickMs / 1000.0;
+    std::vector<double> ticks;
+    std::vector<double> frames;
+    for (std::size_t onset : onsets) {
+        ticks.push_back(std::round(static_cast<double>(onset - onsets.front()) / tickFrames));
+        frames.push_back(static_cast<double>(onset - onsets.front()) - ticks.back() * tickFrames);
+    }
+    const std::vector<double> deviation = deviationsFromFittedLine(ticks, frames);
+    const std::vector<double> signedMs = residualsOfFittedLine(ticks, frames);
+    constexpr std::size_t window = 10;
+    std::vector<double> steps;
+    for (std::size_t i = window; i + window <= signedMs.size(); ++i) {
+        const double before =
+            percentile({signedMs.begin() + static_cast<std::ptrdiff_t>(i - window),
+                        signedMs.begin() + static_cast<std::ptrdiff_t>(i)},
+                       0.5);
+        const double after =
+            percentile({signedMs.begin() + static_cast<std::ptrdiff_t>(i),
+                        signedMs.begin() + static_cast<std::ptrdiff_t>(i + window)},
+                       0.5);
+        if (std::fabs(after - before) > 1.5) {
+            steps.push_back(after - before);
+            i += window;
+        }
+    }
+    std::printf("onsets %zu over %.0f s\n", onsets.size(), seconds);
+    std::printf("grid_deviation_ms p50 %.2f p99 %.2f max %.2f\n", percentile(deviation, 0.5),
+                percentile(deviation, 0.99), percentile(deviation, 1.0));
+    std::printf("latency_steps %zu", steps.size());
+    for (double step : steps) {
+        std::printf(" %+.1f", step);
+    }
+    std::printf(" ms\ndropouts %d\n", countDropouts(recorder.samples));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "wakeups") {
         return measureWakeups(std::stod(argv[2]));
+    }
+    if (argc == 3 && std::string(argv[1]) == "listen") {
+        return listen(std::stod(argv[2]));
+    }
+    if (argc == 4 && std::string(argv[1]) == "rhythm") {
+        return rhythm(std::stod(argv[2]), std::stod(argv[3]));
     }
     if (argc < 4) {
         std::fprintf(stderr, "usage: live_audio_probe own|driver grid|replay [FILE] SECONDS\n");

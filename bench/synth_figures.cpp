@@ -1,17 +1,21 @@
 // Prints the built-in synthesiser's figures: SoundFont load time, output levels at the
 // chosen gain, offline rendering speed against real time, and the open time of the live
-// output (whatever sound server the environment offers).
+// output (whatever sound server the environment offers); with "sweep", a sweep through every
+// program while three voices play, with the live output's counters and memory.
 #include "audio/live_output.h"
 #include "audio/pulse_driver.h"
 #include "audio/synth_engine.h"
 #include "music/midi_out.h"
+#include "music/tick_schedule.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -151,9 +155,70 @@ void printLiveOpen() {
                 1000.0 * timing.periodFrames * timing.periodCount / timing.sampleRate);
 }
 
+long residentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
+}
+
+// Every program in turn on each of three voices while they play, a tick every 50 ms: no
+// instrument may be read on the render thread, so no block may take longer than a period.
+void printProgramSweep() {
+    const auto output = pulseOutput();
+    output->openDefaultOutput();
+    while (!(output->connected() && output->soundReady())) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // A new stream here first stalls for a moment: the sweep starts on a running stream.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long residentBefore = residentKib();
+    output->resetLongestBlock();
+    const zumbrel::LiveOutput::Counters before = output->counters();
+    constexpr auto tick = std::chrono::milliseconds(50);
+    zumbrel::TickSchedule schedule;
+    auto next = Clock::now();
+    for (int step = 0; step < 3 * 128; ++step) {
+        next += tick;
+        std::this_thread::sleep_until(next);
+        output->setDueTime(schedule.next(Clock::now(), tick));
+        const auto voice = static_cast<std::int16_t>(1 + step % 3);
+        output->sendShortMessage(MidiOut::packProgramChange(static_cast<std::int16_t>(step / 3),
+                                                            voice));
+        for (std::int16_t channel = 1; channel <= 3; ++channel) {
+            output->sendShortMessage(MidiOut::packNote(48 + 12 * channel, channel, 0, 1));
+            output->sendShortMessage(MidiOut::packNote(48 + 12 * channel, channel, 100, 0));
+        }
+        output->setDueTime(std::nullopt);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const zumbrel::LiveOutput::Counters after = output->counters();
+    std::printf("program sweep:          384 program changes over 3 voices in %.1f s: underruns "
+                "%llu, longest block %.2f ms (a period is %.2f ms), blocks that found the "
+                "synthesiser held %llu, late messages %llu, re-locks %llu\n",
+                3 * 128 * 0.05,
+                static_cast<unsigned long long>(after.underruns - before.underruns),
+                static_cast<double>(after.longestBlockNanos) / 1e6,
+                1000.0 * after.periodFrames / 48000.0,
+                static_cast<unsigned long long>(after.heldBlocks - before.heldBlocks),
+                static_cast<unsigned long long>(after.lateMessages - before.lateMessages),
+                static_cast<unsigned long long>(after.relocks - before.relocks));
+    std::printf("resident memory:        %ld KiB before the sweep, %ld KiB after\n",
+                residentBefore, residentKib());
+    output->drain();
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "sweep") {
+        printProgramSweep();
+        return 0;
+    }
     printLoadTimes();
     printLevels();
     printRenderSpeed();

@@ -203,6 +203,7 @@ void LiveOutput::applyTiming(const DriverTiming& timing) {
 }
 
 void LiveOutput::renderBlock(AudioBlock& block) {
+    const std::int64_t began = steadyNanosNow();
     if (!timingApplied_ || !(block.timing == applied_)) {
         applyTiming(block.timing);
     }
@@ -215,6 +216,10 @@ void LiveOutput::renderBlock(AudioBlock& block) {
             renderer_.lockedLastBlock() ? renderer_.skipLateFrames() : 0);
     }
     block.quietFrames = renderer_.quietFrames();
+    const std::int64_t took = steadyNanosNow() - began;
+    if (took > longestBlockNanos_.load(std::memory_order_relaxed)) {
+        longestBlockNanos_.store(took, std::memory_order_relaxed);
+    }
 }
 
 void LiveOutput::sendShortMessage(std::uint32_t message) {
@@ -297,6 +302,7 @@ LiveOutput::Counters LiveOutput::counters() const {
     counters.relocks = renderer_.relocks();
     counters.droppedClocks = port_.droppedClocks();
     counters.renderedFrames = renderer_.renderedFrames();
+    counters.longestBlockNanos = longestBlockNanos_.load();
     if (synth_) {
         const LiveSynth::Counters synth = synth_->counters();
         counters.unheardNotes = synth.unheardNotes;

@@ -58,6 +58,7 @@ public:
         std::uint64_t droppedClocks = 0;
         std::uint64_t heldBlocks = 0; // blocks that found the synthesiser held by the loading
         std::int64_t renderedFrames = 0;
+        std::int64_t longestBlockNanos = 0; // the longest a block took to render
         int periodFrames = 0;
         int leadFrames = 0;         // what the driver buffers ahead, a period included
         int heardLatencyFrames = 0; // from due time to the listener
@@ -89,6 +90,8 @@ public:
     // True when the render thread runs with real-time scheduling.
     bool isRealtime() const { return realtime_.load(); }
     Counters counters() const;
+    // Starts the longest block's time afresh.
+    void resetLongestBlock() { longestBlockNanos_.store(0); }
     static constexpr double marginSeconds = 0.004;
 
 private:
@@ -131,6 +134,7 @@ private:
     std::atomic<int> periodFrames_{0};
     std::atomic<int> leadFrames_{0};
     std::atomic<int> heardLatencyFrames_{0};
+    std::atomic<std::int64_t> longestBlockNanos_{0};
 
     // Sending side.
     bool opened_ = false;
