@@ -187,8 +187,8 @@ void printProgramSweep() {
         std::this_thread::sleep_until(next);
         output->setDueTime(schedule.next(Clock::now(), tick));
         const auto voice = static_cast<std::int16_t>(1 + step % 3);
-        output->sendShortMessage(MidiOut::packProgramChange(static_cast<std::int16_t>(step / 3),
-                                                            voice));
+        output->sendShortMessage(
+            MidiOut::packProgramChange(static_cast<std::int16_t>(step / 3), voice));
         for (std::int16_t channel = 1; channel <= 3; ++channel) {
             output->sendShortMessage(MidiOut::packNote(48 + 12 * channel, channel, 0, 1));
             output->sendShortMessage(MidiOut::packNote(48 + 12 * channel, channel, 100, 0));
@@ -200,15 +200,14 @@ void printProgramSweep() {
     std::printf("program sweep:          384 program changes over 3 voices in %.1f s: underruns "
                 "%llu, longest block %.2f ms (a period is %.2f ms), blocks that found the "
                 "synthesiser held %llu, late messages %llu, re-locks %llu\n",
-                3 * 128 * 0.05,
-                static_cast<unsigned long long>(after.underruns - before.underruns),
+                3 * 128 * 0.05, static_cast<unsigned long long>(after.underruns - before.underruns),
                 static_cast<double>(after.longestBlockNanos) / 1e6,
                 1000.0 * after.periodFrames / 48000.0,
                 static_cast<unsigned long long>(after.heldBlocks - before.heldBlocks),
                 static_cast<unsigned long long>(after.lateMessages - before.lateMessages),
                 static_cast<unsigned long long>(after.relocks - before.relocks));
-    std::printf("resident memory:        %ld KiB before the sweep, %ld KiB after\n",
-                residentBefore, residentKib());
+    std::printf("resident memory:        %ld KiB before the sweep, %ld KiB after\n", residentBefore,
+                residentKib());
     output->drain();
 }
 
