@@ -345,8 +345,7 @@ int listen(double seconds) {
 
 // Onsets of short percussive notes that overlap (several voices, the reverberation): a
 // millisecond whose peak is three times that of the five before it and above a tenth of the
-// loudest, at least 20 ms after the last onset; the onset is its first sample above half its
-// peak.
+// loudest, at least 20 ms after the last onset.
 std::vector<std::size_t> findPercussiveOnsets(const std::vector<float>& samples) {
     const std::size_t chunks = samples.size() / recordChunk;
     std::vector<float> envelope(chunks);
@@ -368,8 +367,16 @@ std::vector<std::size_t> findPercussiveOnsets(const std::vector<float>& samples)
         }
         if (envelope[c] > 3.0f * previous && envelope[c] > 0.1f * loudest &&
             (onsets.empty() || c - last >= apart)) {
-            std::size_t i = c * recordChunk;
-            while (std::fabs(samples[i]) < 0.5f * envelope[c]) {
+            // The attack's start: the first sample well above what rang before and above a
+            // third of the peak of the next 5 ms, whichever the note's loudness.
+            float peak = 0.0f;
+            for (std::size_t i = c * recordChunk;
+                 i < std::min(samples.size(), (c + before) * recordChunk); ++i) {
+                peak = std::max(peak, std::fabs(samples[i]));
+            }
+            const float level = std::max(0.3f * peak, 2.0f * previous);
+            std::size_t i = (c - 1) * recordChunk;
+            while (std::fabs(samples[i]) < level) {
                 ++i;
             }
             onsets.push_back(i);
@@ -398,14 +405,20 @@ int rhythm(double seconds, double tickMs) {
     const double tickFrames = rate * tickMs / 1000.0;
     std::vector<double> ticks;
     std::vector<double> frames;
-    for (std::size_t onset : onsets) {
-        ticks.push_back(std::round(static_cast<double>(onset - onsets.front()) / tickFrames));
-        frames.push_back(static_cast<double>(onset - onsets.front()) - ticks.back() * tickFrames);
+    // Each onset's tick counted from the one before, so that a latency that moves (by less
+    // than half a tick at a time) does not confuse which tick a note belongs to.
+    for (std::size_t i = 0; i < onsets.size(); ++i) {
+        const double since =
+            i == 0 ? 0.0 : std::round(static_cast<double>(onsets[i] - onsets[i - 1]) / tickFrames);
+        ticks.push_back(i == 0 ? 0.0 : ticks.back() + since);
+        frames.push_back(static_cast<double>(onsets[i] - onsets.front()) -
+                         ticks.back() * tickFrames);
     }
     const std::vector<double> deviation = deviationsFromFittedLine(ticks, frames);
     const std::vector<double> signedMs = residualsOfFittedLine(ticks, frames);
     constexpr std::size_t window = 10;
     std::vector<double> steps;
+    std::vector<double> stepTimes;
     for (std::size_t i = window; i + window <= signedMs.size(); ++i) {
         const double before =
             percentile({signedMs.begin() + static_cast<std::ptrdiff_t>(i - window),
@@ -417,6 +430,7 @@ int rhythm(double seconds, double tickMs) {
                        0.5);
         if (std::fabs(after - before) > 1.5) {
             steps.push_back(after - before);
+            stepTimes.push_back(static_cast<double>(onsets[i]) / rate);
             i += window;
         }
     }
@@ -424,8 +438,8 @@ int rhythm(double seconds, double tickMs) {
     std::printf("grid_deviation_ms p50 %.2f p99 %.2f max %.2f\n", percentile(deviation, 0.5),
                 percentile(deviation, 0.99), percentile(deviation, 1.0));
     std::printf("latency_steps %zu", steps.size());
-    for (double step : steps) {
-        std::printf(" %+.1f", step);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        std::printf(" %+.1f (at %.0f s)", steps[i], stepTimes[i]);
     }
     std::printf(" ms\ndropouts %d\n", countDropouts(recorder.samples));
     return 0;

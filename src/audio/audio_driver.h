@@ -38,12 +38,17 @@ struct AudioBlock {
     float* left = nullptr;
     float* right = nullptr;
     int frames = 0;
-    // The steady-clock time the driver gives the block's first frame (see DriverTiming).
+    // The steady-clock time the driver gives the block's first frame (see DriverTiming), and
+    // whether the driver trusts it (not just after an underrun, when reports waver).
     std::int64_t stampNanos = 0;
     // The driver's MIDI output port, if it has one.
     MidiPortBlock* midi = nullptr;
     // The driver's timing as this block is rendered.
     DriverTiming timing;
+    // Frames by which the driver has just delayed what it plays from this block on (a longer
+    // buffer): the time line moves that much later at once.
+    int delayAddedFrames = 0;
+    bool stampTrusted = true;
     // Filled by the client: frames at the block's end that were silence with nothing played,
     // so that a driver changes its buffer only in a pause.
     int quietFrames = 0;

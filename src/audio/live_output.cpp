@@ -207,8 +207,11 @@ void LiveOutput::renderBlock(AudioBlock& block) {
     if (!timingApplied_ || !(block.timing == applied_)) {
         applyTiming(block.timing);
     }
+    if (block.delayAddedFrames != 0) {
+        renderer_.delayTimeline(block.delayAddedFrames);
+    }
     const std::int64_t blockStart = renderer_.renderedFrames();
-    renderer_.render(block.left, block.right, block.frames, block.stampNanos);
+    renderer_.render(block.left, block.right, block.frames, block.stampNanos, block.stampTrusted);
     if (block.midi != nullptr) {
         port_.writeBlock(
             *block.midi, blockStart, block.frames,

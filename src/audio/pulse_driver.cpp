@@ -5,6 +5,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace zumbrel {
 
@@ -17,6 +18,9 @@ constexpr const char* mediaRole = "music";
 // How long underruns are left alone after the stream opens or its buffer grows: a new stream's
 // first moments bring some of their own, and one stall often brings two reports.
 constexpr std::int64_t settleNanos = 1'000'000'000;
+// After an underrun the server's reports of the stream's latency waver for a while, by up to
+// a hundred milliseconds, while the frames go on being heard when they were due.
+constexpr std::int64_t waverNanos = 300'000'000;
 // How often the serving thread looks up while it waits for the server.
 constexpr int waitingSliceMicros = 20'000;
 
@@ -62,13 +66,17 @@ void PulseDriver::stop() {
 
 DriverTiming PulseDriver::timing() const {
     const int periods = bufferPeriods_.load();
-    // The stamps are the times the frames are heard, from the server's own reports.
+    // The stamps are the times the frames are heard, from the server's own reports. Around an
+    // underrun those waver by a few periods, and now and then by tens of milliseconds for a
+    // few blocks, without the frames moving (nothing is pre-buffered, so the time line goes
+    // on): only a jump of more than 50 ms that lasts 4,096 frames (the server stood still)
+    // makes the renderer re-lock.
     return {format_.sampleRate,
             format_.periodFrames,
             (periods + 1) * format_.periodFrames,
             0,
-            256,
-            1024};
+            format_.sampleRate / 20,
+            4096};
 }
 
 AudioDriver::Ended PulseDriver::serve(Client& client) {
@@ -169,6 +177,7 @@ void PulseDriver::askForBuffer(int periods) {
 }
 
 void PulseDriver::noteUnderrun() {
+    underrunNanos_ = steadyNanosNow();
     underruns_.fetch_add(1, std::memory_order_relaxed);
     const std::int64_t now = steadyNanosNow();
     if (bufferPeriods_.load() < format_.maxPeriodCount && now - openedNanos_ >= settleNanos &&
@@ -177,10 +186,10 @@ void PulseDriver::noteUnderrun() {
     }
 }
 
-// A longer buffer moves every frame written from now on later: only where nothing sounds for
-// a period does that leave the rhythm alone.
+// A longer buffer moves every frame written from now on later: only in a pause does that leave
+// the rhythm alone.
 void PulseDriver::lengthenInAPause(int quietFrames) {
-    if (lengthenWanted_ && quietFrames >= format_.periodFrames) {
+    if (lengthenWanted_ && quietFrames >= format_.pauseSeconds * format_.sampleRate) {
         lengthenWanted_ = false;
         grownNanos_ = steadyNanosNow();
         askForBuffer(bufferPeriods_.load() + 1);
@@ -216,9 +225,14 @@ void PulseDriver::write(std::size_t bytes) {
         }
         const int frames =
             static_cast<int>(std::min(size / bytesPerFrame, std::size_t(format_.periodFrames)));
-        AudioBlock block{left_.data(), right_.data(),
-                         frames,       heardAt + nanosOfFrames(written, format_.sampleRate),
-                         nullptr,      timing()};
+        AudioBlock block;
+        block.left = left_.data();
+        block.right = right_.data();
+        block.frames = frames;
+        block.stampNanos = heardAt + nanosOfFrames(written, format_.sampleRate);
+        block.timing = timing();
+        block.delayAddedFrames = std::exchange(delayAdded_, 0);
+        block.stampTrusted = steadyNanosNow() - underrunNanos_ > waverNanos;
         client_->renderBlock(block);
         auto* interleaved = static_cast<float*>(data);
         for (std::size_t i = 0; i < static_cast<std::size_t>(frames); ++i) {

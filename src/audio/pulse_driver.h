@@ -15,13 +15,16 @@ namespace zumbrel {
 // How the PulseAudio stream is asked for. The stream starts with a short buffer; underruns
 // (a machine that stalls the render thread for longer than the buffer lasts) lengthen it by
 // one period, up to a limit, but only in a pause of the sound: lengthening it moves every
-// later note by a period, which a listener hears as a hiccup in the rhythm. The stream runs
-// from the program's start, so that it finds its buffer before anything plays.
+// later note by a period, which a listener hears as a hiccup in the rhythm. A pause is silence
+// long enough to be heard as one (a gap between two notes of a running rhythm is not), so that
+// while the balls play on, the buffer stays as it is. The stream runs from the program's
+// start, so that it finds its buffer before anything plays.
 struct PulseTiming {
     int sampleRate = 48000;
     int periodFrames = 256;
     int periodCount = 2;
     int maxPeriodCount = 8;
+    double pauseSeconds = 0.3;
 };
 
 // The program's own playback stream to the desktop's sound server (PulseAudio, or PipeWire
@@ -73,6 +76,8 @@ private:
     std::int64_t openedNanos_ = 0;
     std::int64_t grownNanos_ = 0;
     bool lengthenWanted_ = false;
+    int delayAdded_ = 0; // by the last lengthening, for the next block
+    std::int64_t underrunNanos_ = 0;
 };
 
 } // namespace zumbrel

@@ -13,9 +13,10 @@ constexpr double nanosPerSecond = 1e9;
 constexpr double releaseSeconds = 0.15;
 // How many blocks the mapping takes to follow a steady difference from the clock (about a
 // third of a second at 256 frames), and the fastest it moves: sound cards keep within some
-// tens of parts per million of the system clock.
+// tens of parts per million of the system clock, but a sound server's own sinks may run a few
+// hundred off it (PulseAudio's null sink, here: 270).
 constexpr double driftFollowBlocks = 64;
-constexpr double maxDrift = 100e-6;
+constexpr double maxDrift = 500e-6;
 
 } // namespace
 
@@ -40,6 +41,10 @@ bool SynthRenderer::post(const ScheduledMessage& message) {
 void SynthRenderer::setRelock(int frames, int afterFrames) {
     timing_.relockFrames = frames;
     timing_.relockAfterFrames = afterFrames;
+}
+
+void SynthRenderer::delayTimeline(int frames) {
+    lockNanos_ += std::llround(frames * nanosPerSecond / timing_.sampleRate);
 }
 
 void SynthRenderer::lockTo(std::int64_t blockNanos) {
@@ -115,8 +120,9 @@ int SynthRenderer::applyDueMessages(int framesLeft) {
     return framesLeft;
 }
 
-void SynthRenderer::render(float* left, float* right, int frames, std::int64_t blockNanos) {
-    lockedThisBlock_ = followClock(blockNanos, frames);
+void SynthRenderer::render(float* left, float* right, int frames, std::int64_t blockNanos,
+                           bool clockTrusted) {
+    lockedThisBlock_ = (clockTrusted || !locked_) && followClock(blockNanos, frames);
     const std::uint64_t takenBefore = takenHere_;
 
     source_.beginBlock();

@@ -63,8 +63,11 @@ public:
     // Producer side; false (and counted) when the queue is full.
     bool post(const ScheduledMessage& message);
 
-    // Rendering side: the next `frames` frames, the first of which is due at `blockNanos`.
-    void render(float* left, float* right, int frames, std::int64_t blockNanos);
+    // Rendering side: the next `frames` frames, the first of which is due at `blockNanos`. A
+    // time the driver itself does not trust (just after an underrun) fixes a new time line but
+    // never steers or re-locks one.
+    void render(float* left, float* right, int frames, std::int64_t blockNanos,
+                bool clockTrusted = true);
 
     // Rendering side, while nothing renders (no sound server): takes every message due by
     // `nowNanos` off the queue unheard (SoundSource::skip), and lets the next block start a
@@ -79,6 +82,9 @@ public:
     int latencyFrames() const { return timing_.latencyFrames; }
     // Rendering side: how far the clock of the blocks may wander before a re-lock.
     void setRelock(int frames, int afterFrames);
+    // Rendering side: every frame from the next one on is heard this many frames later than
+    // before (the output's buffer grew); the mapping moves with it at once.
+    void delayTimeline(int frames);
 
     // The output is the source's sound delayed by this many frames (the limiter's
     // look-ahead); an offline render drops them from its start.

@@ -212,6 +212,24 @@ TEST_F(RendererTest, DropsTheNotesThatFellDueWhileTheStreamStoodStill) {
     EXPECT_EQ(renderer.lateMessages(), 0U);
 }
 
+// Just after an underrun the server's reports of the latency waver by tens of milliseconds
+// while the frames go on being heard when due: a reading the driver does not trust moves
+// nothing.
+TEST_F(RendererTest, AReadingTheDriverDoesNotTrustMovesNothing) {
+    renderFrames(2048);
+    std::vector<float> left(block), right(block);
+    for (int done = 0; done < 8192; done += block) {
+        renderer.render(left.data(), right.data(), block,
+                        clockNanos + (done % 1024 == 0 ? 90'000'000 : -90'000'000), false);
+        clockNanos += nanosOfFrames(block);
+    }
+    EXPECT_EQ(renderer.relocks(), 0U);
+    renderer.post({dueForFrame(12000), pianoNote});
+    renderFrames(4096);
+    ASSERT_EQ(applied.size(), 1U);
+    EXPECT_EQ(applied[0].second, 12000);
+}
+
 TEST_F(RendererTest, RelocksAfterAStallInsteadOfDrifting) {
     renderFrames(2048);
     // The render thread was held up for 100 ms: the clock moved on, the frames did not.
@@ -250,6 +268,25 @@ TEST_F(RendererTest, ALongerLatencyMovesWaitingMessagesLater) {
                                                                        {pianoNoteOff, 1600 + 256}};
     EXPECT_EQ(applied, expected);
     EXPECT_EQ(renderer.lateMessages(), 0U);
+}
+
+// The stream's buffer grew: every frame from now on is heard a period later, and so its stamps
+// say. The mapping moves with the buffer at once, neither re-locking nor drifting, and a waiting
+// message keeps its frame: with the latency a period longer, it is heard that much later.
+TEST_F(RendererTest, ALongerBufferMovesTheTimeLineWithIt) {
+    renderFrames(2048);
+    renderer.post({dueForFrame(3000), pianoNote});
+    renderer.setLatencyFrames(latency + 256);
+    renderer.delayTimeline(256);
+    clockNanos += nanosOfFrames(256);
+    renderFrames(2048);
+    ASSERT_EQ(applied.size(), 1U);
+    EXPECT_EQ(applied[0].second, 3000);
+    EXPECT_EQ(renderer.relocks(), 0U);
+    renderer.post({clockNanos + nanosOfFrames(100), pianoNote});
+    renderFrames(2048);
+    ASSERT_EQ(applied.size(), 2U);
+    EXPECT_NEAR(static_cast<double>(applied[1].second), 4096.0 + 100 + latency + 256, 1.0);
 }
 
 // The loudest single piano note stays below the ceiling: the limiter leaves it untouched, so
