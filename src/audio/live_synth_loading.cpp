@@ -5,6 +5,8 @@
 #include "fluid_log.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,8 @@ constexpr const char* noSoundFontLine =
 constexpr auto warmingEngineIdle = std::chrono::seconds(5);
 // It never renders a note.
 constexpr int warmingPolyphony = 1;
+// A normal thread's scheduling, a little behind the others.
+constexpr int loadingNiceness = 5;
 
 } // namespace
 
@@ -49,6 +53,8 @@ void LiveSynth::stopLoading() {
 }
 
 void LiveSynth::load(const std::function<void(bool)>& loaded) {
+    // Below the window's thread: on a busy machine the window shows and answers first.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), loadingNiceness);
     auto engine = std::make_unique<SynthEngine>(sampleRate_);
     const bool sounds = engine->openSoundFont(soundFont_, &cancel_) && loadStartInstrument(*engine);
     if (cancel_.load()) {

@@ -291,6 +291,59 @@ std::vector<std::string> defaultSoundFonts(const std::string& configured) {
     return candidates;
 }
 
+namespace {
+
+// Whether the file holds a whole RIFF form with the three lists of a SoundFont (its
+// information, its samples and its presets), each within the file. Reads only the chunk
+// headers; FluidSynth reads the rest when it loads the file.
+bool soundFontChunksFit(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::error_code error;
+    const auto fileSize = static_cast<std::uint64_t>(std::filesystem::file_size(file, error));
+    if (error) {
+        return false;
+    }
+    const auto readHeader = [&in](std::uint64_t at, std::string& id, std::uint32_t& size,
+                                  std::string& form) {
+        char bytes[12] = {};
+        in.seekg(static_cast<std::streamoff>(at));
+        if (!in.read(bytes, sizeof bytes)) {
+            return false;
+        }
+        id.assign(bytes, 4);
+        size = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[4])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[5])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[6])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[7])) << 24;
+        form.assign(bytes + 8, 4);
+        return true;
+    };
+    std::string id, form;
+    std::uint32_t size = 0;
+    if (!readHeader(0, id, size, form) || id != "RIFF" || 8ULL + size > fileSize) {
+        return false;
+    }
+    const std::uint64_t end = 8ULL + size;
+    int lists = 0;
+    for (std::uint64_t at = 12; at + 12 <= end;) {
+        if (!readHeader(at, id, size, form) || id != "LIST" || at + 8 + size > end) {
+            return false;
+        }
+        lists += form == "INFO" || form == "sdta" || form == "pdta" ? 1 : 0;
+        at += 8 + size;
+        // RIFF pads odd chunks to even sizes; some SF3 writers do not.
+        std::string next, nextForm;
+        std::uint32_t nextSize = 0;
+        if ((size & 1U) != 0 && at + 12 <= end &&
+            !(readHeader(at, next, nextSize, nextForm) && next == "LIST")) {
+            ++at;
+        }
+    }
+    return lists == 3;
+}
+
+} // namespace
+
 std::string soundFontProblem(const std::string& file) {
     // The caller reports a failure in its own words.
     installFluidLogging();
@@ -301,20 +354,10 @@ std::string soundFontProblem(const std::string& file) {
     if (fluid_is_soundfont(file.c_str()) == 0) {
         return "'" + file + "' is not a SoundFont (SF2 or SF3)";
     }
-    // A throwaway synthesiser reads the file's structure; the samples stay on disk.
-    fluid_settings_t* settings = new_fluid_settings();
-    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(settings, "synth.polyphony", 1);
-    fluid_settings_setint(settings, "synth.reverb.active", 0);
-    fluid_settings_setint(settings, "synth.chorus.active", 0);
-    fluid_synth_t* probe = new_fluid_synth(settings);
-    const bool loads =
-        probe != nullptr && fluid_synth_sfload(probe, file.c_str(), 0) != FLUID_FAILED;
-    if (probe != nullptr) {
-        delete_fluid_synth(probe);
+    if (!soundFontChunksFit(file)) {
+        return "cannot load the SoundFont '" + file + "'";
     }
-    delete_fluid_settings(settings);
-    return loads ? std::string() : "cannot load the SoundFont '" + file + "'";
+    return {};
 }
 
 } // namespace zumbrel

@@ -76,8 +76,9 @@ private:
 // The SoundFonts tried when none is given, in order; `configured` is FluidSynth's own setting.
 std::vector<std::string> defaultSoundFonts(const std::string& configured);
 
-// Why `file` cannot be played as a SoundFont, naming it; empty when it can. Reads only its
-// structure, so it is quick even for a large SoundFont.
+// Why `file` cannot be played as a SoundFont, naming it; empty when it can. Reads only the
+// headers of its parts, so it takes no time even for a large SoundFont: a file whose parts are
+// all there but whose contents are broken is found only when it loads.
 std::string soundFontProblem(const std::string& file);
 
 // Whether this process may lock memory without limit: only then does the synthesiser keep its

@@ -17,6 +17,9 @@ constexpr double releaseSeconds = 0.15;
 // hundred off it (PulseAudio's null sink, here: 270).
 constexpr double driftFollowBlocks = 64;
 constexpr double maxDrift = 500e-6;
+// Seconds: a reading the driver does not trust re-locks the mapping only when it is this far
+// off (a stream that stood still for so long really did move).
+constexpr double untrustedJump = 0.25;
 
 } // namespace
 
@@ -60,7 +63,7 @@ std::int64_t SynthRenderer::frameOf(std::int64_t dueNanos) const {
 }
 
 // Where the clock says this block is, against where the mapping expects it.
-bool SynthRenderer::followClock(std::int64_t blockNanos, int frames) {
+bool SynthRenderer::followClock(std::int64_t blockNanos, int frames, bool trusted) {
     if (!locked_) {
         lockTo(blockNanos);
         return true;
@@ -69,13 +72,21 @@ bool SynthRenderer::followClock(std::int64_t blockNanos, int frames) {
         static_cast<double>(lockNanos_) +
         static_cast<double>(frame_ - lockFrame_) * nanosPerSecond / timing_.sampleRate;
     const double lateNanos = static_cast<double>(blockNanos) - expected;
-    if (std::fabs(lateNanos) * timing_.sampleRate / nanosPerSecond <= timing_.relockFrames) {
-        // Small differences are the clock's noise or the sound card's drift against the
-        // steady clock: follow them a little each block, no faster than a drifting card could
-        // move, so drift never builds up into a re-lock while noise barely moves the notes.
-        const double slewNanos = maxDrift * frames * nanosPerSecond / timing_.sampleRate;
-        lockNanos_ +=
-            std::llround(std::clamp(lateNanos / driftFollowBlocks, -slewNanos, slewNanos));
+    const double lateFrames = std::fabs(lateNanos) * timing_.sampleRate / nanosPerSecond;
+    // A reading the driver does not trust counts only for a jump too big to be its wavering.
+    const double relockFrames =
+        trusted ? timing_.relockFrames
+                : std::max<double>(timing_.relockFrames, untrustedJump * timing_.sampleRate);
+    if (lateFrames <= relockFrames) {
+        if (trusted) {
+            // Small differences are the clock's noise or the sound card's drift against the
+            // steady clock: follow them a little each block, no faster than a drifting card
+            // could move, so drift never builds up into a re-lock while noise barely moves the
+            // notes.
+            const double slewNanos = maxDrift * frames * nanosPerSecond / timing_.sampleRate;
+            lockNanos_ +=
+                std::llround(std::clamp(lateNanos / driftFollowBlocks, -slewNanos, slewNanos));
+        }
         disagreeingFrames_ = 0;
     } else if ((disagreeingFrames_ += frames) >= timing_.relockAfterFrames) {
         // A lasting jump (a stall, an underrun): the clock is taken at its word again. A
@@ -122,7 +133,7 @@ int SynthRenderer::applyDueMessages(int framesLeft) {
 
 void SynthRenderer::render(float* left, float* right, int frames, std::int64_t blockNanos,
                            bool clockTrusted) {
-    lockedThisBlock_ = (clockTrusted || !locked_) && followClock(blockNanos, frames);
+    lockedThisBlock_ = followClock(blockNanos, frames, clockTrusted);
     const std::uint64_t takenBefore = takenHere_;
 
     source_.beginBlock();

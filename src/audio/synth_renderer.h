@@ -65,7 +65,7 @@ public:
 
     // Rendering side: the next `frames` frames, the first of which is due at `blockNanos`. A
     // time the driver itself does not trust (just after an underrun) fixes a new time line but
-    // never steers or re-locks one.
+    // steers none, and re-locks one only after a jump of a quarter second or more.
     void render(float* left, float* right, int frames, std::int64_t blockNanos,
                 bool clockTrusted = true);
 
@@ -112,7 +112,7 @@ public:
 private:
     void lockTo(std::int64_t blockNanos);
     // True when it (re)locked the mapping.
-    bool followClock(std::int64_t blockNanos, int frames);
+    bool followClock(std::int64_t blockNanos, int frames, bool trusted);
     // Plays or skips the messages due by the current frame; returns how far the next piece
     // may go.
     int applyDueMessages(int framesLeft);

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <future>
 #include <iostream>
 #include <optional>
 
@@ -84,20 +83,12 @@ int runRecordedWindow(zumbrel::MidiBackend& midiOutput, const zumbrel::CommonOpt
 }
 
 // A SoundFont given on the command line that cannot be played ends the program before its
-// window opens. Reading a large one's structure takes a while, so that goes on beside the
-// toolkit's start.
-std::future<std::string> checkSoundFont(const std::string& soundFont) {
+// window opens; empty when the program goes on.
+std::optional<int> checkSoundFont(const std::string& soundFont) {
     if (soundFont.empty()) {
-        std::promise<std::string> fine;
-        fine.set_value({});
-        return fine.get_future();
+        return std::nullopt;
     }
-    return std::async(std::launch::async, zumbrel::soundFontProblem, soundFont);
-}
-
-// Empty when the program goes on.
-std::optional<int> reportSoundFontProblem(std::future<std::string>& check) {
-    if (const std::string problem = check.get(); !problem.empty()) {
+    if (const std::string problem = zumbrel::soundFontProblem(soundFont); !problem.empty()) {
         std::cerr << "zumbrel: --soundfont: " << problem << std::endl;
         return exitUsageError;
     }
@@ -117,7 +108,9 @@ int main(int argc, char* argv[]) {
             zumbrel::parseCommandLine(commandLine, argc, argv, std::cout, std::cerr)) {
         return *status;
     }
-    std::future<std::string> soundFontCheck = checkSoundFont(sound.soundFont);
+    if (const std::optional<int> status = checkSoundFont(sound.soundFont)) {
+        return *status;
+    }
     if (!zumbrel::displayAvailable()) {
         std::cerr << zumbrel::noDisplayMessage << std::endl;
         return 1;
@@ -130,9 +123,6 @@ int main(int argc, char* argv[]) {
     QApplication application(toolkitArgc, argv);
     zumbrel::endDisplayWatch();
     zumbrel::presentAsDesktopApplication();
-    if (const std::optional<int> status = reportSoundFontProblem(soundFontCheck)) {
-        return *status;
-    }
     const std::unique_ptr<zumbrel::MidiBackend> midiOutput = zumbrel::makeMidiOutput(sound);
     const int status = sound.recordFile.empty()
                            ? runWindow(*midiOutput, options)
