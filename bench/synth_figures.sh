@@ -56,7 +56,7 @@ rss_kib() {
 echo "== offline, no sound server (load average $(load_average))"
 for which in "${builds[@]}"; do
     echo "-- $which"
-    PULSE_SERVER="unix:/nonexistent/no-sound-server" "${folder_of[$which]}/bin/synth_figures" |
+    PULSE_SERVER="unix:/nonexistent/no-sound-server" "${folder_of[$which]}/bin/synth_figures" 2>/dev/null |
         grep -v "live output\|audio buffer"
 done
 
