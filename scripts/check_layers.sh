@@ -7,9 +7,10 @@ cd "$root/src"
 
 # Each layer and the project folders it must not include, lowest first.
 declare -A forbidden=(
-  [playfield]="music/ form/ shells/"
-  [music]="form/ shells/"
-  [form]="shells/ music/synth/"
+  [playfield]="music/ form/ scene/ shells/"
+  [music]="form/ scene/ shells/"
+  [form]="scene/ shells/ music/synth/"
+  [scene]="shells/ music/synth/"
   [shells/launch]="form/ shells/window/ shells/script/"
   [shells/window]="shells/script/"
   [shells/script]="shells/window/"
@@ -27,7 +28,7 @@ for layer in "${!forbidden[@]}"; do
   done
 done
 
-core_files=$(find playfield music form -name '*.h' -o -name '*.cpp' | grep -v '^music/synth/')
+core_files=$(find playfield music form scene -name '*.h' -o -name '*.cpp' | grep -v '^music/synth/')
 # shellcheck disable=SC2086
 if hits=$(grep -n -E '#include <(Q[A-Za-z]*|fluidsynth[^>]*|pulse/[^>]*)>' $core_files); then
   echo "the core must not include toolkit or synthesiser headers:"
@@ -38,4 +39,4 @@ fi
 if [ "$failures" -gt 0 ]; then
   exit 1
 fi
-echo "Layers checked: playfield <- music <- form <- shells"
+echo "Layers checked: playfield <- music <- form <- scene <- shells"

@@ -33,6 +33,7 @@ void ZumbrelForm::quit() {
     if (ended_) {
         return;
     }
+    host_.sessionEnding();
     midiOut_.silenceAll();
     ended_ = true;
     timer_.enabled = false;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zumbrel {
@@ -64,6 +65,13 @@ public:
     // The pixels painted since the last call, as one bounding rectangle, so that a view
     // repaints only that much.
     PixelArea takePaintedArea();
+
+    // The pixels of `area` (which must lie within the raster), row by row.
+    std::vector<Colour> copyArea(const PixelArea& area) const;
+    // Puts pixels taken by copyArea back into `area`, whatever lies there now.
+    void restoreArea(const PixelArea& area, std::span<const Colour> areaPixels);
+    // Puts a whole raster of rasterWidth() x rasterHeight() pixels in place of this one.
+    void replacePixels(std::vector<Colour> pixels);
 
 private:
     void fillPixels(int left, int top, int right, int bottom, Colour colour);
