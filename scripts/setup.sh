@@ -14,7 +14,7 @@ packages=(
   xvfb xauth xdotool imagemagick
   pulseaudio pulseaudio-utils sox python3 python3-mido
   libqt6svg6 x11-utils desktop-file-utils appstream man-db dpkg-dev file
-  locales
+  locales libxml2-utils shared-mime-info
 )
 
 installed() {

@@ -2,22 +2,21 @@
 
 namespace zumbrel {
 
-void EditHistory::record(const std::vector<Colour>& before, const std::vector<Colour>& after,
-                         int rasterWidth) {
-    const PixelArea changed = differingArea(before, after, rasterWidth);
+void EditHistory::record(const Field& before, const Field& after, int rasterWidth) {
+    const PixelArea changed = differingArea(before.pixels, after.pixels, rasterWidth);
     if (changed.empty()) {
         return;
     }
     edits_.erase(edits_.begin() + static_cast<std::ptrdiff_t>(applied_), edits_.end());
-    edits_.push_back(
-        {PixelPatch(before, rasterWidth, changed), PixelPatch(after, rasterWidth, changed)});
+    edits_.push_back({{PixelPatch(before.pixels, rasterWidth, changed), before.ballsDrawn},
+                      {PixelPatch(after.pixels, rasterWidth, changed), after.ballsDrawn}});
     if (edits_.size() > depth) {
         edits_.pop_front();
     }
     applied_ = edits_.size();
 }
 
-const PixelPatch* EditHistory::undo() {
+const EditSide* EditHistory::undo() {
     if (!canUndo()) {
         return nullptr;
     }
@@ -25,7 +24,7 @@ const PixelPatch* EditHistory::undo() {
     return &edits_[applied_].before;
 }
 
-const PixelPatch* EditHistory::redo() {
+const EditSide* EditHistory::redo() {
     if (!canRedo()) {
         return nullptr;
     }

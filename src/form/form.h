@@ -124,7 +124,7 @@ private:
     template <typename Edit> void editObstacles(Edit edit);
     // The raster without the balls: what the blocks alone leave, as the next step would.
     std::vector<Colour> obstaclePixels() const;
-    void putBackObstacles(const PixelPatch& patch);
+    void putBackObstacles(const EditSide& side);
     void sendInstruments();
     static float barWidth(std::string_view name, int index = -1);
     static float barHeight(std::string_view name);
@@ -147,6 +147,7 @@ private:
     TimerState timer_;
     int selectedOption_ = -1;
     std::int16_t introClicks_ = 0;
+    bool ballsDrawn_ = false; // every ball's disc lies on the raster (after a tick, until Clear)
     bool ended_ = false;
 };
 

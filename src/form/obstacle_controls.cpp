@@ -4,25 +4,17 @@
 
 namespace zumbrel {
 
-namespace {
-
-// The balls lie on the raster once the first tick has drawn them, which also leaves the fill
-// style transparent for good.
-bool ballsDrawn(const Playfield& playfield) {
-    return playfield.fillStyle() == FillStyle::Transparent;
-}
-
-} // namespace
-
 template <typename Edit> void ZumbrelForm::editObstacles(Edit edit) {
     const std::vector<Colour> before = obstaclePixels();
+    const bool ballsDrawnBefore = ballsDrawn_;
     edit();
-    history_.record(before, obstaclePixels(), playfield_.rasterWidth());
+    history_.record({before, ballsDrawnBefore}, {obstaclePixels(), ballsDrawn_},
+                    playfield_.rasterWidth());
 }
 
 std::vector<Colour> ZumbrelForm::obstaclePixels() const {
-    if (!ballsDrawn(playfield_)) {
-        return playfield_.pixels();
+    if (playfield_.fillStyle() == FillStyle::Solid) {
+        return playfield_.pixels(); // no ball has been drawn yet
     }
     // Each ball's next step paints its disc black, wherever it lies; the copy shows that now.
     Playfield blocks = playfield_;
@@ -33,9 +25,10 @@ std::vector<Colour> ZumbrelForm::obstaclePixels() const {
     return blocks.pixels();
 }
 
-void ZumbrelForm::putBackObstacles(const PixelPatch& patch) {
-    patch.applyTo(playfield_);
-    if (!ballsDrawn(playfield_)) {
+void ZumbrelForm::putBackObstacles(const EditSide& side) {
+    side.pixels.applyTo(playfield_);
+    ballsDrawn_ = side.ballsDrawn;
+    if (!ballsDrawn_) {
         return;
     }
     // The balls are drawn again where they are now, as a tick draws them, without touching the
@@ -69,18 +62,21 @@ void ZumbrelForm::drawBorder() {
 }
 
 void ZumbrelForm::clearField() {
-    editObstacles([&] { clearPlayfield(playfield_); });
+    editObstacles([&] {
+        clearPlayfield(playfield_);
+        ballsDrawn_ = false;
+    });
 }
 
 void ZumbrelForm::undoEdit() {
-    if (const PixelPatch* patch = history_.undo()) {
-        putBackObstacles(*patch);
+    if (const EditSide* side = history_.undo()) {
+        putBackObstacles(*side);
     }
 }
 
 void ZumbrelForm::redoEdit() {
-    if (const PixelPatch* patch = history_.redo()) {
-        putBackObstacles(*patch);
+    if (const EditSide* side = history_.redo()) {
+        putBackObstacles(*side);
     }
 }
 

@@ -12,6 +12,7 @@ SceneState ZumbrelForm::scene() const {
     scene.pixels = playfield_.pixels();
     scene.fillStyle = playfield_.fillStyle();
     scene.fillColour = playfield_.fillColour();
+    scene.ballsDrawn = ballsDrawn_;
     for (int i = 1; i <= voiceCount; ++i) {
         scene.voices[static_cast<std::size_t>(i - 1)] = voices_[static_cast<std::size_t>(i)];
     }
@@ -34,6 +35,7 @@ void ZumbrelForm::restoreScene(const SceneState& scene) {
     playfield_.replacePixels(scene.pixels);
     playfield_.setFillStyle(scene.fillStyle);
     playfield_.setFillColour(scene.fillColour);
+    ballsDrawn_ = scene.ballsDrawn;
     for (int i = 1; i <= voiceCount; ++i) {
         voices_[static_cast<std::size_t>(i)] = scene.voices[static_cast<std::size_t>(i - 1)];
     }

@@ -37,6 +37,7 @@ struct SceneState {
     std::vector<Colour> pixels; // row-major, rasterWidth per row
     FillStyle fillStyle = FillStyle::Solid;
     Colour fillColour = backgroundColour;
+    bool ballsDrawn = false; // the balls' discs lie on the raster (after a tick, until Clear)
 
     std::array<Ball, 3> voices{}; // voice balls 1 to 3
     Ball conductor{};

@@ -12,6 +12,7 @@ void ZumbrelForm::tick() {
         stepVoice(voices_[static_cast<std::size_t>(i)], playfield_, *this);
     }
     stepConductor(conductor_, playfield_, *this);
+    ballsDrawn_ = true;
 }
 
 void ZumbrelForm::toggleRunning() {

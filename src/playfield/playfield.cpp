@@ -132,11 +132,11 @@ void Playfield::restoreArea(const PixelArea& area, std::span<const Colour> areaP
     painted_.include(area.left, area.top, area.right, area.bottom);
 }
 
-void Playfield::replacePixels(std::vector<Colour> pixels) {
+void Playfield::replacePixels(std::span<const Colour> pixels) {
     if (pixels.size() != pixels_.size()) {
         throw std::invalid_argument("a raster of another size");
     }
-    pixels_ = std::move(pixels);
+    std::copy(pixels.begin(), pixels.end(), pixels_.begin());
     if (!pixels_.empty()) {
         painted_.include(0, 0, rasterWidth_ - 1, rasterHeight_ - 1);
     }

@@ -70,8 +70,9 @@ public:
     std::vector<Colour> copyArea(const PixelArea& area) const;
     // Puts pixels taken by copyArea back into `area`, whatever lies there now.
     void restoreArea(const PixelArea& area, std::span<const Colour> areaPixels);
-    // Puts a whole raster of rasterWidth() x rasterHeight() pixels in place of this one.
-    void replacePixels(std::vector<Colour> pixels);
+    // Paints a whole raster of rasterWidth() x rasterHeight() pixels over this one. The raster
+    // keeps its memory, which a view may share.
+    void replacePixels(std::span<const Colour> pixels);
 
 private:
     void fillPixels(int left, int top, int right, int bottom, Colour colour);

@@ -31,6 +31,11 @@ std::string parseReason(const std::string& message) {
 
 } // namespace
 
+SceneGeometry sceneGeometry(const Playfield& playfield) {
+    return {playfield.rasterWidth(), playfield.rasterHeight(), static_cast<int>(playfield.width()),
+            static_cast<int>(playfield.height())};
+}
+
 std::string encodeScene(const SceneState& scene) {
     return sceneToJson(scene).dump(2) + "\n";
 }

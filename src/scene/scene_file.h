@@ -32,6 +32,8 @@ struct SceneGeometry {
     int heightTwips = 0;
 };
 
+SceneGeometry sceneGeometry(const Playfield& playfield);
+
 // The scene as the text of a scene file: pretty-printed JSON, keys in a fixed order, the same
 // in every locale, ending in a line break.
 std::string encodeScene(const SceneState& scene);

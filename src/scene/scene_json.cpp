@@ -17,6 +17,7 @@ OrderedJson playfieldToJson(const SceneState& scene) {
         {"height", scene.rasterHeight},
         {"fillStyle", scene.fillStyle == FillStyle::Solid ? "solid" : "transparent"},
         {"fillColour", scene.fillColour},
+        {"ballsDrawn", scene.ballsDrawn},
         {"palette", std::move(raster.palette)},
         {"rows", std::move(raster.rows)},
     };
@@ -57,6 +58,7 @@ void readPlayfield(const JsonFields& fields, const SceneGeometry& geometry, Scen
                           ? FillStyle::Solid
                           : FillStyle::Transparent;
     scene.fillColour = static_cast<Colour>(fields.integer("fillColour", 0, largestColour));
+    scene.ballsDrawn = fields.boolean("ballsDrawn");
     const auto pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const auto palette = texts(fields, "palette", 0, pixelCount);
     const auto rows = texts(fields, "rows", static_cast<std::size_t>(height), pixelCount);

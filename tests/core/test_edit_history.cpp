@@ -79,7 +79,6 @@ TEST_P(UndoRedo, RestoreEveryPixelWhileStopped) {
     EXPECT_EQ(played.form.playfield().pixels(), before);
     played.form.redoEdit();
     EXPECT_EQ(withoutBalls(played.form), blocksAfter);
-    EXPECT_TRUE(discDrawnAt(played.form, played.form.voice(1)));
     played.form.undoEdit();
     EXPECT_EQ(played.form.playfield().pixels(), before);
 }
@@ -122,15 +121,20 @@ TEST_P(UndoRedo, LeaveTheBallsWhereTheyAreNow) {
 INSTANTIATE_TEST_SUITE_P(Edits, UndoRedo, testing::ValuesIn(editCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(UndoRedo, ClearTakenBackBringsEveryBlockPixelBack) {
+TEST(UndoRedo, ClearTakenBackBringsEveryBlockPixelBackAndMadeAgainWipesTheBalls) {
     LoadedForm played;
     click(played.form, "Command8");
     click(played.form, "Command4");
     played.startAndTick(30);
+    click(played.form, "Command1"); // stop
     const std::vector<Colour> blocks = withoutBalls(played.form);
     click(played.form, "Command2");
+    const std::vector<Colour> cleared = played.form.playfield().pixels();
     played.form.undoEdit();
     EXPECT_EQ(withoutBalls(played.form), blocks);
+    played.form.redoEdit();
+    // Clear leaves the balls off the field until the next tick; made again, so does it.
+    EXPECT_EQ(played.form.playfield().pixels(), cleared);
 }
 
 TEST(UndoRedo, TheRandomSequenceGoesOnAfterAnUndo) {

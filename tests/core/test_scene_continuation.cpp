@@ -16,9 +16,7 @@ using fixture::press;
 using fixture::RandomPlayer;
 
 SceneGeometry geometryOf(const ZumbrelForm& form) {
-    const Playfield& field = form.playfield();
-    return {field.rasterWidth(), field.rasterHeight(), static_cast<int>(field.width()),
-            static_cast<int>(field.height())};
+    return sceneGeometry(form.playfield());
 }
 
 // Ticks while the timer runs; the player's actions otherwise come from the case.
@@ -149,7 +147,10 @@ TEST(SceneOpening, SilencesWhatSoundsAndGivesEachVoiceItsInstrument) {
     silenced.form.silence();
 
     LoadedForm opened;
+    // The window's view shares the raster's memory, which must stay where it is.
+    const Colour* raster = opened.form.playfield().pixels().data();
     opened.form.openScene(scene);
+    EXPECT_EQ(opened.form.playfield().pixels().data(), raster);
     std::vector<std::uint32_t> expected = silenced.messages();
     const auto program = static_cast<std::uint32_t>(readInstrumentCaption(scene.captions.inst[1]));
     ASSERT_GT(program, 0u);

@@ -21,9 +21,7 @@ using fixture::press;
 using fixture::RandomPlayer;
 
 SceneGeometry geometryOf(const ZumbrelForm& form) {
-    const Playfield& field = form.playfield();
-    return {field.rasterWidth(), field.rasterHeight(), static_cast<int>(field.width()),
-            static_cast<int>(field.height())};
+    return sceneGeometry(form.playfield());
 }
 
 // A scene with something in every part: blocks, moved balls, a fade, changed controls.
