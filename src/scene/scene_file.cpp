@@ -1,5 +1,6 @@
 #include "scene/scene_file.h"
 
+#include "form/layout.h"
 #include "music/data_file.h"
 #include "music/replacing_file.h"
 #include "music/tables.h"
@@ -34,6 +35,11 @@ std::string parseReason(const std::string& message) {
 SceneGeometry sceneGeometry(const Playfield& playfield) {
     return {playfield.rasterWidth(), playfield.rasterHeight(), static_cast<int>(playfield.width()),
             static_cast<int>(playfield.height())};
+}
+
+SceneGeometry laidOutSceneGeometry() {
+    const Rect& box = controlLayout("Picture1").rect;
+    return sceneGeometry(Playfield(static_cast<float>(box.width), static_cast<float>(box.height)));
 }
 
 std::string encodeScene(const SceneState& scene) {

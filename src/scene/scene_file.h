@@ -33,6 +33,8 @@ struct SceneGeometry {
 };
 
 SceneGeometry sceneGeometry(const Playfield& playfield);
+// The geometry of the playfield as the window lays it out.
+SceneGeometry laidOutSceneGeometry();
 
 // The scene as the text of a scene file: pretty-printed JSON, keys in a fixed order, the same
 // in every locale, ending in a line break.

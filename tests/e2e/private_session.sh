@@ -172,8 +172,10 @@ main_window_exists() {
     xdotool search --name "$main_window_caption" >/dev/null 2>&1
 }
 
-# Presses keys ("ctrl+shift+s") in the window that has the focus.
+# Presses keys ("ctrl+shift+s") in the main window, given the focus first (there is no
+# window manager to give it).
 keys() {
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key --clearmodifiers "$@"
 }
 

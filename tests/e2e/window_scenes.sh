@@ -99,16 +99,18 @@ kill -s TERM "$program_pid"
 wait_for_exit 5000 || fail "the program still runs after SIGTERM"
 [ "$exit_status" -eq 0 ] || fail "SIGTERM gave status $exit_status"
 [ -s "$autosave" ] || fail "SIGTERM left no autosave in $autosave"
+cp "$autosave" "$work/first.autosave"
 start_program "$program" "$data_dir" --resume --journal "$work/resumed.journal"
 find_window
 click "${bye_button[@]}"
 wait_for_exit 5000 || fail "the resumed session did not end"
-/usr/bin/python3 - "$autosave" "$work/resumed.journal" <<'PYTHON' || fail "--resume did not open the autosave"
+/usr/bin/python3 - "$work/first.autosave" "$work/resumed.journal" "$autosave" <<'PYTHON' ||
 import json, sys
 autosave = json.load(open(sys.argv[1]))
 opened = json.loads(open(sys.argv[2]).readlines()[1])
-assert opened["kind"] == "open" and opened["file"] == sys.argv[1], opened.get("kind")
+assert opened["kind"] == "open" and opened["file"] == sys.argv[3], opened.get("kind")
 assert opened["scene"] == autosave, "the scene opened differs from the autosave"
 assert autosave["timer"]["enabled"], "the autosave is not of the running session"
 PYTHON
+    fail "--resume did not open the autosave"
 echo "$name: passed"

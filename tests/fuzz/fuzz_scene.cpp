@@ -1,8 +1,6 @@
 // libFuzzer target: the scene reader on arbitrary file contents. A refusal (SceneFileError) is
 // a correct answer; a crash, a sanitizer report or a hang is a finding. A scene read is also
 // written again and must read back the same.
-#include "form/layout.h"
-#include "playfield/playfield.h"
 #include "scene/scene_file.h"
 
 #include <cstddef>
@@ -13,12 +11,7 @@
 namespace {
 
 const zumbrel::SceneGeometry& playfieldGeometry() {
-    static const zumbrel::SceneGeometry geometry = [] {
-        const zumbrel::Rect& box = zumbrel::controlLayout("Picture1").rect;
-        const zumbrel::Playfield playfield(static_cast<float>(box.width),
-                                           static_cast<float>(box.height));
-        return zumbrel::sceneGeometry(playfield);
-    }();
+    static const zumbrel::SceneGeometry geometry = zumbrel::laidOutSceneGeometry();
     return geometry;
 }
 

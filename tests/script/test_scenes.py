@@ -6,7 +6,7 @@ import unittest
 
 import driver
 
-PLAY = ("click Command8\nmousedown Picture1 0 1 900 700\nclick Command7 1\nclick Command3 2\n"
+PLAY = ("click Command8\nmousedown Picture1 1 900 700\nclick Command7 1\nclick Command3 2\n"
         "mousedown Picture4 2 1 400 100\nmousedown vol 0 1 10 10\nclick Command6 4\n"
         "click Command1\nticks 120\n")
 AFTER = "click Command8\nmousedown Picture1 1 2400 1800\nticks 200\nclick Command6 3\nticks 150\n"

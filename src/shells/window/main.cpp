@@ -31,18 +31,16 @@ struct Session {
     zumbrel::CommonOptions options;
     zumbrel::SceneOptions scenes;
     zumbrel::JournalWriter* journal = nullptr;
+    std::optional<zumbrel::SceneState> startScene; // a file given or the autosave
+    std::string startFile;
     std::optional<Clock::time_point> endedAt; // set when the window has closed
 };
 
-// The scene a session starts from: a file from the command line or the autosave. Nothing for
-// the toy's own start; the exit status when the file cannot be used, which has been reported.
-struct StartScene {
-    std::optional<zumbrel::SceneState> scene;
-    QString file;
-    std::optional<int> failure;
-};
-
-StartScene readStartScene(const zumbrel::SceneOptions& scenes, const zumbrel::ZumbrelForm& form) {
+// Reads the scene the session starts from, a file from the command line or the autosave,
+// before anything else starts. The exit status when the file cannot be used, which has been
+// reported in one line.
+std::optional<int> readStartScene(Session& session) {
+    const zumbrel::SceneOptions& scenes = session.scenes;
     std::filesystem::path file = scenes.sceneFile;
     if (scenes.resume) {
         file = zumbrel::autosaveFile();
@@ -50,18 +48,19 @@ StartScene readStartScene(const zumbrel::SceneOptions& scenes, const zumbrel::Zu
             std::cerr << "zumbrel: --resume: no session was autosaved"
                       << (file.empty() ? "" : " in " + file.string()) << "; starting a new one"
                       << std::endl;
-            return {};
+            return std::nullopt;
         }
     }
     if (file.empty()) {
-        return {};
+        return std::nullopt;
     }
     try {
-        return {zumbrel::readSceneFile(file, zumbrel::sceneGeometry(form.playfield())),
-                QString::fromStdString(file.string()), std::nullopt};
+        session.startScene = zumbrel::readSceneFile(file, zumbrel::laidOutSceneGeometry());
+        session.startFile = file.string();
+        return std::nullopt;
     } catch (const zumbrel::SceneFileError& error) {
         std::cerr << "zumbrel: " << error.what() << std::endl;
-        return {std::nullopt, {}, 1};
+        return 1;
     }
 }
 
@@ -92,16 +91,12 @@ int runWindow(zumbrel::MidiBackend& midiOutput, Session& session) {
     } catch (const zumbrel::DataFileError& error) {
         return reportDataFileError(error);
     }
-    const StartScene start = readStartScene(session.scenes, window.form());
-    if (start.failure) {
-        return *start.failure;
-    }
     zumbrel::SceneFiles sceneFiles(window, zumbrel::autosaveFile());
     if (session.journal != nullptr) {
         window.startJournal(*session.journal);
     }
-    if (start.scene) {
-        sceneFiles.openRead(*start.scene, start.file);
+    if (session.startScene) {
+        sceneFiles.openRead(*session.startScene, QString::fromStdString(session.startFile));
     }
     const zumbrel::QuitSignals quitSignals;
     QObject::connect(&quitSignals, &zumbrel::QuitSignals::received, &window,
@@ -192,6 +187,9 @@ int main(int argc, char* argv[]) {
         return *status;
     }
     if (const std::optional<int> status = checkSoundFont(sound.soundFont)) {
+        return *status;
+    }
+    if (const std::optional<int> status = readStartScene(session)) {
         return *status;
     }
     if (!zumbrel::displayAvailable()) {
