@@ -10,7 +10,13 @@ namespace zumbrel {
 namespace {
 
 constexpr std::string_view hexDigits = "0123456789abcdef";
+constexpr std::string_view indexDigits =
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
+int indexDigitValue(char digit) {
+    const std::size_t value = indexDigits.find(digit);
+    return value == std::string_view::npos ? -1 : static_cast<int>(value);
+}
 int hexValue(char digit) {
     if (digit >= '0' && digit <= '9') {
         return digit - '0';
@@ -47,15 +53,42 @@ void appendNumber(std::string& text, std::size_t number) {
     text.append(buffer, result.ptr);
 }
 
+void appendIndex(std::string& text, std::size_t index) {
+    char digits[16];
+    std::size_t count = 0;
+    do {
+        digits[count++] = indexDigits[index % indexDigits.size()];
+        index /= indexDigits.size();
+    } while (index > 0);
+    while (count > 0) {
+        text += digits[--count];
+    }
+}
+
 void appendRun(std::string& row, std::size_t index, std::size_t length) {
     if (!row.empty()) {
         row += ' ';
     }
-    appendNumber(row, index);
+    appendIndex(row, index);
     if (length > 1) {
         row += '*';
         appendNumber(row, length);
     }
+}
+
+// Reads a palette index at the start of `text`, moving past it; false when none is there.
+bool readIndex(std::string_view& text, std::size_t& index) {
+    constexpr std::size_t largest = std::size_t{1} << 40;
+    std::size_t digits = 0;
+    index = 0;
+    while (!text.empty() && indexDigitValue(text.front()) >= 0) {
+        index = index * indexDigits.size() + static_cast<std::size_t>(indexDigitValue(text.front()));
+        text.remove_prefix(1);
+        if (++digits > 6 || index > largest) {
+            return false;
+        }
+    }
+    return digits > 0;
 }
 
 // Reads a whole number at the start of `text`, moving past it; false when none is there.
@@ -89,9 +122,14 @@ RasterRows encodeRasterRows(const std::vector<Colour>& pixels, int width) {
     RasterRows raster;
     std::unordered_map<Colour, std::size_t> indexOf;
     const auto paletteIndex = [&](Colour colour) {
-        const auto [entry, added] = indexOf.try_emplace(colour, raster.palette.size());
+        const auto [entry, added] = indexOf.try_emplace(colour, indexOf.size());
         if (added) {
-            raster.palette.push_back(colourToHex(colour));
+            if (entry->second % coloursPerPaletteLine == 0) {
+                raster.palette.emplace_back();
+            } else {
+                raster.palette.back() += ' ';
+            }
+            raster.palette.back() += colourToHex(colour);
         }
         return entry->second;
     };
@@ -116,15 +154,34 @@ std::vector<Colour> decodeRasterRows(const std::vector<std::string_view>& palett
                                      const std::vector<std::string_view>& rows, int width,
                                      const std::string& path) {
     std::vector<Colour> colours;
-    colours.reserve(palette.size());
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        const Colour colour = colourFromHex(palette[i]);
-        if (colour < 0) {
-            throw FieldError(path + ".palette[" + std::to_string(i) + "]",
-                             "must be a colour of six hexadecimal digits (rrggbb), not " +
-                                 quoted(palette[i]));
+    for (std::size_t line = 0; line < palette.size(); ++line) {
+        const std::string linePath = path + ".palette[" + std::to_string(line) + "]";
+        std::string_view text = palette[line];
+        for (std::size_t entry = 1; entry <= coloursPerPaletteLine; ++entry) {
+            const std::size_t end = std::min(text.find(' '), text.size());
+            const Colour colour = colourFromHex(text.substr(0, end));
+            if (colour < 0) {
+                throw FieldError(linePath, "colour " + std::to_string(entry) +
+                                               " must be six hexadecimal digits (rrggbb), not " +
+                                               quoted(text.substr(0, end)));
+            }
+            colours.push_back(colour);
+            if (end == text.size()) {
+                text = {};
+                break;
+            }
+            text.remove_prefix(end + 1);
         }
-        colours.push_back(colour);
+        if (!text.empty()) {
+            throw FieldError(linePath, "holds more than " + std::to_string(coloursPerPaletteLine) +
+                                           " colours, or more than one space between them");
+        }
+        // Every line but the last is full, so that an index always names the same entry.
+        if (colours.size() != (line + 1) * coloursPerPaletteLine && line + 1 < palette.size()) {
+            throw FieldError(linePath, "holds fewer than " +
+                                           std::to_string(coloursPerPaletteLine) +
+                                           " colours, though another line follows");
+        }
     }
     const auto rowLength = static_cast<std::size_t>(std::max(width, 0));
     std::vector<Colour> pixels;
@@ -139,7 +196,7 @@ std::vector<Colour> decodeRasterRows(const std::vector<std::string_view>& palett
             const std::string_view runStart = text;
             std::size_t index = 0;
             std::size_t length = 1;
-            bool wellFormed = readCount(text, index);
+            bool wellFormed = readIndex(text, index);
             if (wellFormed && !text.empty() && text.front() == '*') {
                 text.remove_prefix(1);
                 wellFormed = readCount(text, length) && length > 0;
@@ -151,8 +208,9 @@ std::vector<Colour> decodeRasterRows(const std::vector<std::string_view>& palett
             if (!wellFormed) {
                 throw FieldError(rowPath, "run " + std::to_string(runNumber) + " at " +
                                               quoted(runStart) +
-                                              " is not a palette index with an optional "
-                                              "\"*count\", runs separated by single spaces");
+                                              " is not a palette index (digits 0-9, a-z, A-Z) "
+                                              "with an optional \"*count\", runs separated by "
+                                              "single spaces");
             }
             if (index >= colours.size()) {
                 throw FieldError(rowPath, "run " + std::to_string(runNumber) +

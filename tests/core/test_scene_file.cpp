@@ -70,6 +70,24 @@ TEST(SceneFile, WritesTheSameTextUnderADecimalCommaLocale) {
     EXPECT_NE(inC.find("\"fontPoints\": 13.5"), std::string::npos);
 }
 
+TEST(SceneFile, ManyColoursTakeIndicesOfSeveralDigitsAndFullPaletteLines) {
+    LoadedForm form;
+    SceneState scene = form.form.scene();
+    for (std::size_t i = 0; i < 100; ++i) {
+        scene.pixels[i] = static_cast<Colour>(i + 1); // 100 colours, then black
+    }
+    const auto json = sceneToJson(scene);
+    const auto& palette = json["playfield"]["palette"];
+    ASSERT_EQ(palette.size(), 9u); // 101 colours, a dozen to a line
+    EXPECT_EQ(palette[0].get<std::string>().substr(0, 13), "010000 020000");
+    const std::string row = json["playfield"]["rows"][0];
+    // Index 61 is "Z", 62 is "10", 99 is "1B" and black, the 101st colour, is "1C".
+    EXPECT_EQ(row.substr(0, 6), "0 1 2 ");
+    EXPECT_NE(row.find(" Y Z 10 11 "), std::string::npos) << row;
+    EXPECT_NE(row.find(" 1B 1C*"), std::string::npos) << row;
+    EXPECT_EQ(decodeScene(encodeScene(scene), geometryOf(form.form), "x.zumbrel"), scene);
+}
+
 TEST(SceneFile, RowsAreRunsOfPaletteColours) {
     LoadedForm form;
     SceneState scene = form.form.scene();
@@ -78,7 +96,7 @@ TEST(SceneFile, RowsAreRunsOfPaletteColours) {
     scene.pixels[static_cast<std::size_t>(width) + 4] = rgb(255, 128, 0);
     scene.pixels[static_cast<std::size_t>(width) + 5] = white;
     const auto json = sceneToJson(scene);
-    EXPECT_EQ(json["playfield"]["palette"], (nlohmann::ordered_json{"000000", "ff8000", "ffffff"}));
+    EXPECT_EQ(json["playfield"]["palette"], (nlohmann::ordered_json{"000000 ff8000 ffffff"}));
     EXPECT_EQ(json["playfield"]["rows"][0], "0*" + std::to_string(width));
     EXPECT_EQ(json["playfield"]["rows"][1], "0*3 1*2 2 0*" + std::to_string(width - 6));
 }
@@ -108,6 +126,13 @@ const BadSceneCase badSceneCases[] = {
      "playfield.rows[3]", "palette entry 9"},
     {"PaletteNotAColour", [](auto& j) { j["playfield"]["palette"][0] = "black"; },
      "playfield.palette[0]", "six hexadecimal digits"},
+    {"PaletteLineShort",
+     [](auto& j) {
+         j["playfield"]["palette"] = {"000000 ffffff", "ff0000"};
+     },
+     "playfield.palette[0]", "fewer than 12"},
+    {"RunIndexNotADigit", [](auto& j) { j["playfield"]["rows"][3] = "0*300 #*33"; },
+     "playfield.rows[3]", "run 2"},
     {"ProgramOutOfRange", [](auto& j) { j["captions"]["Inst"][1] = "128"; }, "captions.Inst[1]",
      "0 to 127"},
     {"VolumeOutOfRange", [](auto& j) { j["balls"][0]["volume"] = 300; }, "balls[0].volume",
