@@ -21,9 +21,10 @@ expected_files=(
     "share/mime/packages/$app_id.xml"
     "share/icons/hicolor/scalable/apps/$app_id.svg"
     "share/metainfo/$app_id.metainfo.xml"
-    share/man/man1/zumbrel.1
-    share/man/man1/zumbrel-script.1
+    share/man/man1/zumbrel.1.gz
+    share/man/man1/zumbrel-script.1.gz
     share/doc/zumbrel/copyright
+    share/doc/zumbrel/changelog.gz
 )
 (cd "$prefix" && find . -type f | sed 's|^\./||' | sort) >"$work/installed"
 printf '%s\n' "${expected_files[@]}" | sort >"$work/expected"
@@ -50,8 +51,8 @@ grep -q "<release version=\"$("$prefix/bin/zumbrel-script" --version | cut -d' '
     fail "the metadata's release is not the programs' version"
 
 for page in zumbrel zumbrel-script; do
-    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" \
-        >"$work/$page.txt" 2>"$work/man-warnings.log" || fail "man -l cannot render $page.1"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" \
+        >"$work/$page.txt" 2>"$work/man-warnings.log" || fail "man -l cannot render $page.1.gz"
     [ ! -s "$work/man-warnings.log" ] || fail "$page.1 renders with warnings"
     grep -q "^NAME" "$work/$page.txt" && grep -q -- "--data" "$work/$page.txt" ||
         fail "$page.1 lacks its NAME section or the --data option"

@@ -13,7 +13,7 @@ sanitizers="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recov
 # The libraries also carry the fuzzer's coverage instrumentation, so that the fuzz targets
 # and the tests share one build.
 flags="$sanitizers -fsanitize=fuzzer-no-link -fno-omit-frame-pointer"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMBREL_WERROR=ON \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
   -DZUMBREL_FUZZERS=ON >/dev/null

@@ -13,7 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool imagemagick
   pulseaudio pulseaudio-utils sox python3 python3-mido
-  libqt6svg6 x11-utils desktop-file-utils appstream man-db dpkg-dev file
+  libqt6svg6 x11-utils desktop-file-utils appstream man-db dpkg-dev file lintian
   locales libxml2-utils shared-mime-info
 )
 
