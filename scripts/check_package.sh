@@ -49,6 +49,7 @@ expected_files=(
     usr/share/zumbrel/scales.dat
     usr/share/zumbrel/chords.dat
     "usr/share/applications/$app_id.desktop"
+    "usr/share/mime/packages/$app_id.xml"
     "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
     "usr/share/metainfo/$app_id.metainfo.xml"
     usr/share/man/man1/zumbrel.1.gz
