@@ -82,7 +82,8 @@ bool readIndex(std::string_view& text, std::size_t& index) {
     std::size_t digits = 0;
     index = 0;
     while (!text.empty() && indexDigitValue(text.front()) >= 0) {
-        index = index * indexDigits.size() + static_cast<std::size_t>(indexDigitValue(text.front()));
+        index =
+            index * indexDigits.size() + static_cast<std::size_t>(indexDigitValue(text.front()));
         text.remove_prefix(1);
         if (++digits > 6 || index > largest) {
             return false;
@@ -178,8 +179,7 @@ std::vector<Colour> decodeRasterRows(const std::vector<std::string_view>& palett
         }
         // Every line but the last is full, so that an index always names the same entry.
         if (colours.size() != (line + 1) * coloursPerPaletteLine && line + 1 < palette.size()) {
-            throw FieldError(linePath, "holds fewer than " +
-                                           std::to_string(coloursPerPaletteLine) +
+            throw FieldError(linePath, "holds fewer than " + std::to_string(coloursPerPaletteLine) +
                                            " colours, though another line follows");
         }
     }

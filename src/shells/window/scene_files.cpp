@@ -132,7 +132,11 @@ void SceneFiles::showProblem(const QString& problem) {
         show_(problem);
         return;
     }
-    QMessageBox::warning(&window_, QStringLiteral("Zumbrel"), problem);
+    // Plain text: the message quotes the file's name and contents, which are no markup.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Zumbrel"), problem, QMessageBox::Ok,
+                    &window_);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace zumbrel
