@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZumbrelForm form(midi, host, ZUMBREL_DATA_DIR);
     form.load();
     VirtualTimer timer(form.timer(), [&form] { form.tick(); });
-    midi.setClock(timer);
+    midi.setClock([&timer] { return timer.now(); });
     ScriptRunner runner(form, timer, nowhere);
     std::istringstream script(
         boundedScript(std::string_view(reinterpret_cast<const char*>(data), size)));
