@@ -3,6 +3,7 @@
 #include "form/event_routes.h"
 #include "form/form.h"
 #include "form/layout.h"
+#include "scene/scene_file.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,10 @@
 #include <vector>
 
 namespace zumbrel::fixture {
+
+inline SceneGeometry geometryOf(const ZumbrelForm& form) {
+    return sceneGeometry(form.playfield());
+}
 
 // Presses and clicks through the routing table, as the window sends them.
 inline void press(ZumbrelForm& form, std::string_view control, int index, Press at) {

@@ -11,13 +11,10 @@ namespace zumbrel {
 namespace {
 
 using fixture::click;
+using fixture::geometryOf;
 using fixture::LoadedForm;
 using fixture::press;
 using fixture::RandomPlayer;
-
-SceneGeometry geometryOf(const ZumbrelForm& form) {
-    return sceneGeometry(form.playfield());
-}
 
 // Ticks while the timer runs; the player's actions otherwise come from the case.
 void tickWhileRunning(ZumbrelForm& form, int ticks) {

@@ -16,13 +16,10 @@ namespace zumbrel {
 namespace {
 
 using fixture::click;
+using fixture::geometryOf;
 using fixture::LoadedForm;
 using fixture::press;
 using fixture::RandomPlayer;
-
-SceneGeometry geometryOf(const ZumbrelForm& form) {
-    return sceneGeometry(form.playfield());
-}
 
 // A scene with something in every part: blocks, moved balls, a fade, changed controls.
 SceneState playedScene() {

@@ -9,6 +9,15 @@ name=$(basename "$0" .sh)
 work=$(mktemp -d)
 started=()
 main_window_caption="Zumbrel! : A Sound Toy"
+# Window coordinates (pixels) of the controls the checks click.
+start_button=(408 156)
+clear_button=(460 156)
+seed_button=(460 188)
+bye_button=(428 320)
+tempo_strip=(460 244)
+instrument_bar=(200 264)
+chord_button=(456 265)
+solo_button=(404 281)
 # The program's autosave goes here, never into the home folder of whoever runs the checks.
 export XDG_STATE_HOME="$work/state"
 

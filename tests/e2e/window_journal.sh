@@ -7,14 +7,6 @@ set -euo pipefail
 source "$(dirname "$0")/private_session.sh"
 read_program_arguments "$@"
 script_program=$(realpath "$3")
-start_button=(408 156)
-seed_button=(460 188)
-clear_button=(460 156)
-bye_button=(428 320)
-tempo_strip=(460 244)
-instrument_bar=(200 264)
-chord_button=(456 265)
-solo_button=(404 281)
 
 start_display
 journal="$work/session.journal"

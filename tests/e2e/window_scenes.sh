@@ -9,10 +9,6 @@ source "$(dirname "$0")/private_session.sh"
 read_program_arguments "$@"
 script_program=$(realpath "$3")
 playfield=337x242+40+8
-start_button=(408 156)
-clear_button=(460 156)
-seed_button=(460 188)
-bye_button=(428 320)
 
 start_display
 scenes="$work/scenes"
