@@ -59,7 +59,8 @@ std::int64_t JsonFields::integer(std::string_view key, std::int64_t low, std::in
     };
     if (found.is_number_unsigned()) {
         const auto number = found.get<std::uint64_t>();
-        if (high < 0 || number > static_cast<std::uint64_t>(high)) {
+        if (high < 0 || number > static_cast<std::uint64_t>(high) ||
+            (low > 0 && number < static_cast<std::uint64_t>(low))) {
             throw problem();
         }
         return static_cast<std::int64_t>(number);

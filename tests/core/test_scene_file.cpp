@@ -141,6 +141,8 @@ const BadSceneCase badSceneCases[] = {
     {"DerivedFieldDisagrees", [](auto& j) { j["balls"][3]["speedX"] = 9; }, "balls[3].speedX",
      "does not match"},
     {"WrongChannel", [](auto& j) { j["balls"][0]["channel"] = 16; }, "balls[0].channel", "1 to 1"},
+    {"ChannelBelowItsOwn", [](auto& j) { j["balls"][1]["channel"] = 0; }, "balls[1].channel",
+     "2 to 2"},
     {"HugeNumber", [](auto& j) { j["randomDraws"] = 1e300; }, "randomDraws", "whole number"},
     {"HugeWholeNumber", [](auto& j) { j["balls"][0]["x"] = 18446744073709551615u; }, "balls[0].x",
      "whole number"},
