@@ -8,11 +8,12 @@ cd "$root/src"
 
 # Each layer and the project folders it must not include, lowest first.
 declare -A forbidden=(
-  [playfield]="music/ form/ audio/ shells/"
-  [music]="form/ audio/ shells/"
-  [form]="audio/ shells/"
-  [audio]="form/ shells/"
-  [shells/launch]="form/ audio/ shells/window/ shells/script/"
+  [playfield]="music/ form/ scene/ audio/ shells/"
+  [music]="form/ scene/ audio/ shells/"
+  [form]="scene/ audio/ shells/"
+  [scene]="audio/ shells/"
+  [audio]="form/ scene/ shells/"
+  [shells/launch]="form/ scene/ audio/ shells/window/ shells/script/"
   [shells/window]="shells/script/"
   [shells/script]="shells/window/"
 )
@@ -27,7 +28,7 @@ for layer in "${!forbidden[@]}"; do
   done
 done
 
-core_files=$(find playfield music form -name '*.h' -o -name '*.cpp')
+core_files=$(find playfield music form scene -name '*.h' -o -name '*.cpp')
 # shellcheck disable=SC2086
 if hits=$(grep -n -E \
     '#include <(Q[A-Za-z]*|fluidsynth[^>]*|pulse/[^>]*|jack/[^>]*|systemd/[^>]*)>' $core_files); then
@@ -47,4 +48,4 @@ fi
 if [ "$failures" -gt 0 ]; then
   exit 1
 fi
-echo "Layers checked: playfield <- music <- form, audio <- shells"
+echo "Layers checked: playfield <- music <- form <- scene, audio <- shells"

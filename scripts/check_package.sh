@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder and checks its name, control fields and
-# contents with dpkg-deb; then unpacks it into a temporary root and starts both programs
-# from there.
+# contents with dpkg-deb, and the whole package with lintian (an error fails; warnings and
+# notes are shown); then unpacks it into a temporary root, checks its changelog and starts
+# both programs from there.
 # Usage: check_package.sh [build folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,18 +49,40 @@ expected_files=(
     usr/share/zumbrel/scales.dat
     usr/share/zumbrel/chords.dat
     "usr/share/applications/$app_id.desktop"
+    "usr/share/mime/packages/$app_id.xml"
     "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
     "usr/share/metainfo/$app_id.metainfo.xml"
-    usr/share/man/man1/zumbrel.1
-    usr/share/man/man1/zumbrel-script.1
+    usr/share/man/man1/zumbrel.1.gz
+    usr/share/man/man1/zumbrel-script.1.gz
     usr/share/doc/zumbrel/copyright
+    usr/share/doc/zumbrel/changelog.gz
 )
 printf '%s\n' "${expected_files[@]}" | sort >"$work/expected"
 diff -u "$work/expected" "$work/contents" >"$work/contents.log" ||
     fail "the package's files differ from the expected list: $(cat "$work/contents.log")"
 
+# lintian judges the package by Debian's policy. Running as root is what CI does, and lintian
+# only reads the package.
+lintian --allow-root --fail-on error --display-info "$deb" >"$work/lintian.log" 2>&1 ||
+    fail "lintian reports errors: $(cat "$work/lintian.log")"
+if [ -s "$work/lintian.log" ]; then
+    echo "$name: lintian's warnings and notes:"
+    cat "$work/lintian.log"
+fi
+
 unpacked=$work/root
 dpkg-deb -x "$deb" "$unpacked"
+
+# The changelog is kept by hand: its newest entry must be this version, on the release date
+# that the AppStream metadata gives.
+changelog=$unpacked/usr/share/doc/zumbrel/changelog.gz
+changelog_version=$(zcat "$changelog" | dpkg-parsechangelog -l - -S Version)
+[ "$changelog_version" = "$version" ] ||
+    fail "the changelog's newest entry is $changelog_version, not $version"
+changelog_date=$(date -u -d "$(zcat "$changelog" | dpkg-parsechangelog -l - -S Date)" +%F)
+grep -q "<release version=\"$version\" date=\"$changelog_date\"" \
+    "$unpacked/usr/share/metainfo/$app_id.metainfo.xml" ||
+    fail "the changelog's date $changelog_date is not the metadata's release date"
 mkdir -p "$work/elsewhere"
 (cd "$work/elsewhere" && echo dump | "$unpacked/usr/bin/zumbrel-script" >"$work/dump.log" 2>&1) ||
     fail "the unpacked zumbrel-script does not run: $(cat "$work/dump.log")"

@@ -8,6 +8,6 @@ build="$root/build"
 if [ ! -x "$build/bin/zumbrel" ]; then
   echo "Building Zumbrel: the first start compiles for a few minutes."
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMBREL_WERROR=ON >/dev/null
 cmake --build "$build" --target zumbrel
 exec "$build/bin/zumbrel" "$@"

@@ -13,7 +13,7 @@ sanitizers="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recov
 # The libraries also carry the fuzzer's coverage instrumentation, so that the fuzz targets
 # and the tests share one build.
 flags="$sanitizers -fsanitize=fuzzer-no-link -fno-omit-frame-pointer"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMBREL_WERROR=ON \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
   -DZUMBREL_FUZZERS=ON >/dev/null
@@ -29,7 +29,7 @@ export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer_leaks.supp:print_suppr
 # scratch corpus, never into the repository. A finding stops the test run.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in tables script; do
+for target in tables script scene; do
   mkdir "$work/$target"
   mkdir -p "$build/fuzz-findings"
   echo "fuzz_$target: ${fuzz_seconds} s"

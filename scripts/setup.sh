@@ -13,7 +13,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool imagemagick
   pulseaudio pulseaudio-utils sox python3 python3-mido
-  libqt6svg6 x11-utils desktop-file-utils appstream man-db dpkg-dev file
+  libqt6svg6 x11-utils desktop-file-utils appstream man-db dpkg-dev file lintian
+  locales libxml2-utils shared-mime-info
 )
 
 installed() {
@@ -37,21 +38,38 @@ for package in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# Scene files must read and write the same in every locale; the tests check one that writes
+# numbers with a decimal comma.
+test_locale=de_DE.UTF-8
+locale_missing() {
+  ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'
+}
+
+if [ ${#missing[@]} -eq 0 ] && ! locale_missing; then
   exit 0
 fi
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null 2>&1; then
-    echo "Missing packages: ${missing[*]}" >&2
     echo "Run this as root, then start again:" >&2
-    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    if [ ${#missing[@]} -gt 0 ]; then
+      echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    fi
+    if locale_missing; then
+      echo "  localedef -i de_DE -c -f UTF-8 $test_locale" >&2
+    fi
     exit 1
   fi
   as_root=(sudo)
 fi
-echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
-  "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+if locale_missing; then
+  echo "Generating the $test_locale locale"
+  "${as_root[@]}" localedef -i de_DE -c -f UTF-8 "$test_locale"
+fi

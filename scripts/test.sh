@@ -9,8 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/check_format.sh"
 "$root/scripts/check_layers.sh"
 
-# The core alone, without the toolkit or the synthesiser: it builds and passes its tests.
-cmake -S "$root" -B "$root/build-core" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The core alone, without the toolkit or the synthesiser: it builds and passes its tests. It
+# is built at -O3 (Release), so that a warning only the optimiser finds stops this run first.
+cmake -S "$root" -B "$root/build-core" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUMBREL_WERROR=ON \
   -DZUMBREL_WITH_SHELLS=OFF >/dev/null
 cmake --build "$root/build-core"
 (cd "$root/build-core" && ctest --output-on-failure --timeout 300)

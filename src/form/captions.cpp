@@ -1,5 +1,7 @@
 #include "form/captions.h"
 
+#include <charconv>
+
 namespace zumbrel {
 
 namespace {
@@ -13,6 +15,15 @@ CaptionField members(std::string_view control, std::span<const std::string> text
 }
 
 } // namespace
+
+int readInstrumentCaption(const std::string& caption) {
+    const std::size_t start = caption.find_first_not_of(' ');
+    int value = 0;
+    if (start != std::string::npos) {
+        std::from_chars(caption.data() + start, caption.data() + caption.size(), value);
+    }
+    return value;
+}
 
 std::array<CaptionField, 10> captionFields(const FormCaptions& captions) {
     return {single("Command1", captions.command1),

@@ -20,7 +20,13 @@ struct FormCaptions {
     std::array<std::string, 3> vol{" ", " ", " "};
     std::array<std::string, 3> command3{"Poly", "Poly", "Poly"};
     std::array<std::string, 3> command7{"Note", "Note", "Note"};
+
+    bool operator==(const FormCaptions&) const = default;
 };
+
+// The number an instrument label shows, which is the only record of its voice's program; 0
+// when it shows none.
+int readInstrumentCaption(const std::string& caption);
 
 // One control's captions: a single control has one text, a control array one per member.
 struct CaptionField {

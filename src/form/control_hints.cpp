@@ -10,13 +10,13 @@ namespace {
 // Several mouse meanings here are unusual (right click raises a number, a click on a volume
 // number starts a fade), so each hint spells out every button that does something.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 22> hints{{
-    {"Picture1", "Playfield: left click draws a block; other buttons erase a box"},
+    {"Picture1", "Playfield: left click draws a block, other buttons erase a box; Ctrl+Z undoes"},
     {"Label2", "Click for the next page"},
     {"Picture5", "Key shift: click high to raise, low to lower"},
     {"Picture6", "Offset: click high to raise, low to lower"},
     {"option1", "Scale: click to choose"},
     {"Command1", "Start or stop the balls (Space)"},
-    {"Command2", "Clear every block"},
+    {"Command2", "Clear every block (Ctrl+Z brings them back)"},
     {"Command4", "Lay a border of blocks along the top and bottom"},
     {"Command8", "Scatter ten blocks"},
     {"Command5", "Stop every sounding note (Esc)"},

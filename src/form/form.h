@@ -1,8 +1,10 @@
 #pragma once
 
 #include "form/captions.h"
+#include "form/edit_history.h"
 #include "form/layout.h"
 #include "form/press.h"
+#include "form/scene_state.h"
 #include "music/conductor.h"
 #include "music/midi_out.h"
 #include "music/music_state.h"
@@ -19,21 +21,12 @@
 
 namespace zumbrel {
 
-struct IntroLabelState {
-    bool visible = true;
-    TextAlignment alignment = TextAlignment::Left;
-    double fontPoints = 13.5;
-};
-
-struct TimerState {
-    bool enabled = false;
-    std::int32_t interval = 50; // milliseconds; 0 gives no ticks
-};
-
-// What the program around the window provides: a way to end the program at once.
+// What the program around the window provides: a way to end the program at once, and a word
+// just before "Bye bye" silences and ends it, while the scene is still as the player left it.
 class FormHost {
 public:
     virtual ~FormHost() = default;
+    virtual void sessionEnding() {}
     virtual void endProgram() = 0;
 };
 
@@ -63,6 +56,21 @@ public:
     void scatterBlocks();          // "Seed"
     void drawBorder();             // "Border"
     void clearField();             // "Clear"
+    // Takes the last edit of the blocks back, or makes the last one taken back again. The balls
+    // stay where they are now.
+    void undoEdit();
+    void redoEdit();
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
+
+    // The whole scene, to be kept and later restored.
+    SceneState scene() const;
+    // Puts a kept scene in place, quietly: nothing is sent. Forgets the edit history. The scene
+    // must have this playfield's raster size.
+    void restoreScene(const SceneState& scene);
+    // Opens a kept scene as the player does: what sounds now is silenced, the scene is restored
+    // and each voice is given its instrument.
+    void openScene(const SceneState& scene);
 
     // Voice controls; `voice` 0 to 2 drives voice ball 1 to 3.
     void setVoiceSpeed(int voice, Press press);    // speed bar
@@ -112,6 +120,12 @@ private:
     void selectScale(std::int16_t scale) override;
 
     Ball& voiceForControl(int voice) { return voices_.at(static_cast<std::size_t>(voice) + 1); }
+    // Runs an edit of the blocks and keeps it for undo.
+    template <typename Edit> void editObstacles(Edit edit);
+    // The raster without the balls: what the blocks alone leave, as the next step would.
+    std::vector<Colour> obstaclePixels() const;
+    void putBackObstacles(const EditSide& side);
+    void sendInstruments();
     static float barWidth(std::string_view name, int index = -1);
     static float barHeight(std::string_view name);
 
@@ -127,11 +141,13 @@ private:
     ScaleTable scaleTable_{};
     ChordTable chordTable_{};
     MidiOut midiOut_;
+    EditHistory history_;
     FormCaptions captions_;
     IntroLabelState introLabel_;
     TimerState timer_;
     int selectedOption_ = -1;
     std::int16_t introClicks_ = 0;
+    bool ballsDrawn_ = false; // every ball's disc lies on the raster (after a tick, until Clear)
     bool ended_ = false;
 };
 

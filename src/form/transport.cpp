@@ -12,6 +12,7 @@ void ZumbrelForm::tick() {
         stepVoice(voices_[static_cast<std::size_t>(i)], playfield_, *this);
     }
     stepConductor(conductor_, playfield_, *this);
+    ballsDrawn_ = true;
 }
 
 void ZumbrelForm::toggleRunning() {
@@ -33,6 +34,7 @@ void ZumbrelForm::quit() {
     if (ended_) {
         return;
     }
+    host_.sessionEnding();
     midiOut_.silenceAll();
     ended_ = true;
     timer_.enabled = false;

@@ -2,7 +2,6 @@
 
 #include "playfield/number_rules.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace zumbrel {
@@ -17,16 +16,6 @@ float speedFromBar(float x, float width) {
 // A bar value from 0 to 126: the floor of 127 x / W.
 std::int16_t barValue127(float x, float width) {
     return static_cast<std::int16_t>(std::floor(127.0f * x / width));
-}
-
-// The instrument label's caption is the only record of a voice's program.
-int readInstrumentCaption(const std::string& caption) {
-    std::size_t start = caption.find_first_not_of(' ');
-    int value = 0;
-    if (start != std::string::npos) {
-        std::from_chars(caption.data() + start, caption.data() + caption.size(), value);
-    }
-    return value;
 }
 
 std::int16_t channelOfControl(int voice) {

@@ -45,14 +45,19 @@ private:
     int descriptor_;
 };
 
-std::string limitText() {
-    return std::to_string(dataFileSizeLimit / 1024) + " KiB";
+std::string limitText(std::size_t limit) {
+    return std::to_string(limit / 1024) + " KiB";
 }
 
 } // namespace
 
 std::string readDataFile(const std::filesystem::path& file) {
-    const std::string fileName = file.filename().string();
+    return readRegularFile(file, {file.filename().string(), dataFileSizeLimit, "for a table"});
+}
+
+std::string readRegularFile(const std::filesystem::path& file, const FileReadRules& rules) {
+    const std::string& fileName = rules.name;
+    const std::size_t sizeLimit = rules.sizeLimit;
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
@@ -68,10 +73,10 @@ std::string readDataFile(const std::filesystem::path& file) {
                             ")");
     }
     const auto tooLarge = [&] {
-        return DataFileError(fileName + ": the file is larger than " + limitText() +
-                             ", far too large for a table");
+        return DataFileError(fileName + ": the file is larger than " + limitText(sizeLimit) +
+                             ", far too large " + rules.tooLargeFor);
     };
-    if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > dataFileSizeLimit) {
+    if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > sizeLimit) {
         throw tooLarge();
     }
     // Room for the size found plus one byte, which tells whether the file grew meanwhile; a
@@ -80,10 +85,10 @@ std::string readDataFile(const std::filesystem::path& file) {
     std::size_t length = 0;
     for (;;) {
         if (length == text.size()) {
-            if (text.size() > dataFileSizeLimit) {
+            if (text.size() > sizeLimit) {
                 break;
             }
-            text.resize(std::min(text.size() * 2, dataFileSizeLimit + 1));
+            text.resize(std::min(text.size() * 2, sizeLimit + 1));
         }
         const ssize_t count = ::read(descriptor, text.data() + length, text.size() - length);
         if (count == 0) {
@@ -97,7 +102,7 @@ std::string readDataFile(const std::filesystem::path& file) {
         }
         length += static_cast<std::size_t>(count);
     }
-    if (length > dataFileSizeLimit) {
+    if (length > sizeLimit) {
         throw tooLarge();
     }
     text.resize(length);

@@ -15,4 +15,13 @@ inline constexpr std::size_t dataFileSizeLimit = 1024 * 1024;
 // DataFileError naming the file and what is wrong with it.
 std::string readDataFile(const std::filesystem::path& file);
 
+struct FileReadRules {
+    std::string name;          // how messages name the file
+    std::size_t sizeLimit = 0; // bytes
+    std::string tooLargeFor;   // ends "the file is larger than N KiB, far too large ..."
+};
+
+// The same for any small file the program reads whole, under the given rules.
+std::string readRegularFile(const std::filesystem::path& file, const FileReadRules& rules);
+
 } // namespace zumbrel

@@ -8,12 +8,37 @@ namespace zumbrel {
 
 namespace {
 
+// The data files the folder lacks. Existence is enough: a file that is there but unusable
+// gets its own precise error when it is read, rather than being skipped for an older copy
+// elsewhere.
+std::vector<const char*> missingDataFiles(const std::filesystem::path& folder) {
+    std::vector<const char*> missing;
+    for (const char* name : {scalesFileName, chordsFileName}) {
+        std::error_code ignored;
+        if (!std::filesystem::exists(folder / name, ignored)) {
+            missing.push_back(name);
+        }
+    }
+    return missing;
+}
+
 bool holdsDataFiles(const std::filesystem::path& folder) {
-    // Existence is enough: a file that is there but unusable gets its own precise error when
-    // it is read, rather than being skipped for an older copy elsewhere.
-    std::error_code ignored;
-    return std::filesystem::exists(folder / scalesFileName, ignored) &&
-           std::filesystem::exists(folder / chordsFileName, ignored);
+    return missingDataFiles(folder).empty();
+}
+
+// A folder named on the command line is the only one tried: the tables must be the ones
+// asked for, never a copy found elsewhere.
+std::filesystem::path checkGivenFolder(const std::filesystem::path& given) {
+    const std::vector<const char*> missing = missingDataFiles(given);
+    if (missing.empty()) {
+        return given;
+    }
+    std::string lacks = missing[0];
+    if (missing.size() > 1) {
+        lacks += std::string(" and ") + missing[1];
+    }
+    throw DataFileError("The folder given with --data, " + given.string() + ", lacks " + lacks +
+                        ".");
 }
 
 bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -25,10 +50,10 @@ bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
 } // namespace
 
 std::vector<DataFolderCandidate> dataSearchOrder(const DataFolderPlaces& places) {
-    std::vector<DataFolderCandidate> order;
     if (places.given) {
-        order.push_back({*places.given, "given with --data"});
+        return {{*places.given, "given with --data"}};
     }
+    std::vector<DataFolderCandidate> order;
     order.push_back({places.currentDirectory, "current directory"});
     order.push_back({places.installed, "installed data"});
     if (places.sourceTree) {
@@ -38,6 +63,9 @@ std::vector<DataFolderCandidate> dataSearchOrder(const DataFolderPlaces& places)
 }
 
 std::filesystem::path findDataFolder(const DataFolderPlaces& places) {
+    if (places.given) {
+        return checkGivenFolder(*places.given);
+    }
     const std::vector<DataFolderCandidate> order = dataSearchOrder(places);
     for (const DataFolderCandidate& candidate : order) {
         if (holdsDataFiles(candidate.folder)) {

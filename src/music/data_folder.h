@@ -6,7 +6,8 @@
 
 namespace zumbrel {
 
-// The folders that may hold "scales.dat" and "chords.dat", in the order they are searched.
+// The folders that may hold "scales.dat" and "chords.dat", in the order they are searched. A
+// folder named on the command line is the only one searched.
 struct DataFolderPlaces {
     std::optional<std::filesystem::path> given; // named on the command line
     std::filesystem::path currentDirectory;
@@ -20,10 +21,13 @@ struct DataFolderCandidate {
     const char* reason;
 };
 
+// The given folder alone when there is one; otherwise the current directory, the installed
+// data and the source tree.
 std::vector<DataFolderCandidate> dataSearchOrder(const DataFolderPlaces& places);
 
 // The first folder that holds both data files, so the two always come from the same place.
-// Throws DataFileError naming every folder searched and the --data option.
+// Throws DataFileError naming the given folder and the file it lacks, or, without one, every
+// folder searched and the --data option.
 std::filesystem::path findDataFolder(const DataFolderPlaces& places);
 
 // Where a program at `executable` looks: the installed data folder lies at

@@ -14,6 +14,8 @@ struct MusicState {
     std::int16_t keyBarShift = 0;    // the key bar
     std::int16_t offsetBarShift = 0; // the offset bar
     ConductorMode conductorMode = ConductorMode::None;
+
+    bool operator==(const MusicState&) const = default;
 };
 
 } // namespace zumbrel

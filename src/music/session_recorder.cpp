@@ -6,8 +6,9 @@
 
 namespace zumbrel {
 
-SessionRecorder::SessionRecorder(MidiBackend& output, Now now)
-    : output_(output), now_(std::move(now)), start_(now_()) {}
+SessionRecorder::SessionRecorder(MidiBackend& output, Now now,
+                                 std::optional<Clock::time_point> start)
+    : output_(output), now_(std::move(now)), start_(start.value_or(now_())) {}
 
 void SessionRecorder::openDefaultOutput() {
     output_.openDefaultOutput();
@@ -35,13 +36,17 @@ void SessionRecorder::tickDue(DueTime due, std::chrono::nanoseconds interval) {
     output_.tickDue(due, interval);
 }
 
-std::vector<TimedMessage> SessionRecorder::closedRecording() const {
-    return withNotesClosed(messages_, millisecondsAt(now_()));
+std::vector<TimedMessage>
+SessionRecorder::closedRecording(std::optional<Clock::time_point> end) const {
+    return withNotesClosed(messages_, millisecondsAt(end.value_or(now_())));
 }
 
 std::int64_t SessionRecorder::millisecondsAt(Clock::time_point time) const {
-    // Rounded to the nearest millisecond; a due time just before the start counts as 0.
-    const auto elapsed = std::chrono::round<std::chrono::milliseconds>(time - start_).count();
+    return recordedMilliseconds(time - start_);
+}
+
+std::int64_t recordedMilliseconds(std::chrono::nanoseconds sinceStart) {
+    const auto elapsed = std::chrono::round<std::chrono::milliseconds>(sinceStart).count();
     return elapsed < 0 ? 0 : elapsed;
 }
 

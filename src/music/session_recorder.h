@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zumbrel {
@@ -17,7 +18,10 @@ public:
     using Clock = std::chrono::steady_clock;
     using Now = std::function<Clock::time_point()>;
 
-    SessionRecorder(MidiBackend& output, Now now = Clock::now);
+    // The session starts at `start` (by default the moment the recorder is made); a journal of
+    // the same session counts its times from the same moment.
+    SessionRecorder(MidiBackend& output, Now now = Clock::now,
+                    std::optional<Clock::time_point> start = std::nullopt);
 
     void openDefaultOutput() override;
     void sendShortMessage(std::uint32_t message) override;
@@ -29,8 +33,10 @@ public:
         return output_.outputLatency();
     }
 
-    // What was sent so far, with a note-off now for every note still sounding.
-    std::vector<TimedMessage> closedRecording() const;
+    // What was sent so far, with a note-off at `end` (by default now) for every note still
+    // sounding.
+    std::vector<TimedMessage>
+    closedRecording(std::optional<Clock::time_point> end = std::nullopt) const;
 
 private:
     std::int64_t millisecondsAt(Clock::time_point time) const;
@@ -41,5 +47,9 @@ private:
     std::optional<DueTime> due_;
     std::vector<TimedMessage> messages_;
 };
+
+// A time from the session's start as a recording stamps it: rounded to the nearest millisecond,
+// ties to even, and 0 for a time just before the start.
+std::int64_t recordedMilliseconds(std::chrono::nanoseconds sinceStart);
 
 } // namespace zumbrel

@@ -18,9 +18,12 @@ public:
     Clock::time_point next(Clock::time_point now, Clock::duration interval);
     // The next tick starts the schedule again.
     void restart() { previous_.reset(); }
+    // Whether the last tick started the schedule again instead of following the one before.
+    bool startedOver() const { return startedOver_; }
 
 private:
     std::optional<Clock::time_point> previous_;
+    bool startedOver_ = false;
 };
 
 } // namespace zumbrel

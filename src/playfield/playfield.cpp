@@ -1,6 +1,7 @@
 #include "playfield/playfield.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace zumbrel {
@@ -96,6 +97,49 @@ void Playfield::drawFilledBox(float x1, float y1, float x2, float y2, Colour col
 
 PixelArea Playfield::takePaintedArea() {
     return std::exchange(painted_, PixelArea{});
+}
+
+std::vector<Colour> Playfield::copyArea(const PixelArea& area) const {
+    std::vector<Colour> copy;
+    if (area.empty()) {
+        return copy;
+    }
+    copy.reserve(static_cast<std::size_t>(area.right - area.left + 1) *
+                 static_cast<std::size_t>(area.bottom - area.top + 1));
+    for (int py = area.top; py <= area.bottom; ++py) {
+        const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(py) * rasterWidth_;
+        copy.insert(copy.end(), row + area.left, row + area.right + 1);
+    }
+    return copy;
+}
+
+void Playfield::restoreArea(const PixelArea& area, std::span<const Colour> areaPixels) {
+    if (area.empty()) {
+        return;
+    }
+    const auto width = static_cast<std::size_t>(area.right - area.left + 1);
+    if (area.left < 0 || area.top < 0 || area.right >= rasterWidth_ ||
+        area.bottom >= rasterHeight_ ||
+        areaPixels.size() != width * static_cast<std::size_t>(area.bottom - area.top + 1)) {
+        throw std::invalid_argument("pixels that do not fit the area they are restored to");
+    }
+    auto source = areaPixels.begin();
+    for (int py = area.top; py <= area.bottom; ++py) {
+        const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(py) * rasterWidth_;
+        std::copy(source, source + static_cast<std::ptrdiff_t>(width), row + area.left);
+        source += static_cast<std::ptrdiff_t>(width);
+    }
+    painted_.include(area.left, area.top, area.right, area.bottom);
+}
+
+void Playfield::replacePixels(std::span<const Colour> pixels) {
+    if (pixels.size() != pixels_.size()) {
+        throw std::invalid_argument("a raster of another size");
+    }
+    std::copy(pixels.begin(), pixels.end(), pixels_.begin());
+    if (!pixels_.empty()) {
+        painted_.include(0, 0, rasterWidth_ - 1, rasterHeight_ - 1);
+    }
 }
 
 } // namespace zumbrel

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zumbrel {
@@ -64,6 +65,14 @@ public:
     // The pixels painted since the last call, as one bounding rectangle, so that a view
     // repaints only that much.
     PixelArea takePaintedArea();
+
+    // The pixels of `area` (which must lie within the raster), row by row.
+    std::vector<Colour> copyArea(const PixelArea& area) const;
+    // Puts pixels taken by copyArea back into `area`, whatever lies there now.
+    void restoreArea(const PixelArea& area, std::span<const Colour> areaPixels);
+    // Paints a whole raster of rasterWidth() x rasterHeight() pixels over this one. The raster
+    // keeps its memory, which a view may share.
+    void replacePixels(std::span<const Colour> pixels);
 
 private:
     void fillPixels(int left, int top, int right, int bottom, Colour colour);

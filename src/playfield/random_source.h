@@ -18,6 +18,13 @@ public:
 
     std::uint64_t drawCount() const { return drawCount_; }
 
+    // Puts the sequence where it stands after `draws` numbers, as a saved scene asks.
+    void skipTo(std::uint64_t draws) {
+        engine_ = std::mt19937{};
+        engine_.discard(draws);
+        drawCount_ = draws;
+    }
+
 private:
     std::mt19937 engine_{}; // default seed: the same sequence on every run
     std::uint64_t drawCount_ = 0;

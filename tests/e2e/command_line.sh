@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Both real programs answer --help, --version and bad command lines without opening a window,
-# and find their data files in the given folder, the current directory or the source tree,
-# or say where they looked.
+# and find their data files in the given folder alone, or else in the current directory or the
+# source tree, or say where they looked.
 # Arguments: <zumbrel> <zumbrel-script> <data folder> <version>
 set -euo pipefail
 name=$(basename "$0" .sh)
@@ -62,9 +62,11 @@ for program in "$window_program" "$script_program"; do
     done
 done
 
-# Data folders: one with the shipped files, one whose first scale has another name.
-mkdir -p "$work/empty" "$work/renamed" "$work/bin"
+# Data folders: one with the shipped files, one whose first scale has another name, one with
+# the scales alone.
+mkdir -p "$work/empty" "$work/renamed" "$work/half" "$work/bin"
 cp "$data_dir/scales.dat" "$data_dir/chords.dat" "$work/renamed/"
+cp "$data_dir/scales.dat" "$work/half/"
 sed -i '1s/^Major/Renamed/' "$work/renamed/scales.dat"
 
 first_scale_name() {
@@ -84,6 +86,14 @@ for entry in "${places[@]}"; do
     (cd "$folder" && run "$script_program" $arguments && echo "$status" >"$work/status")
     [ "$(cat "$work/status")" -eq 0 ] || fail "from $folder with '$arguments': status $(cat "$work/status")"
     [ "$(first_scale_name)" = "$expected" ] || fail "from $folder with '$arguments': scale '$(first_scale_name)', not $expected"
+done
+
+# A folder given with --data is the only one tried: one that lacks a file stops the program
+# with a message naming both, although the current directory and the source tree hold both.
+(cd "$data_dir" && run "$script_program" --data "$work/half" && echo "$status" >"$work/status")
+[ "$(cat "$work/status")" -eq 1 ] || fail "--data without chords.dat: status $(cat "$work/status"), not 1"
+for piece in "$work/half" chords.dat; do
+    grep -qF -- "$piece" "$work/err" || fail "--data without chords.dat: the error does not name $piece: $(cat "$work/err")"
 done
 
 # A copy outside the build tree, with nothing installed beside it, finds nothing and says

@@ -11,8 +11,6 @@ source "$(dirname "$0")/private_session.sh"
 read_program_arguments "$@"
 probe_program=$(realpath "$3")
 checker="$(dirname "$0")/jack_check.py" # run by Debian's Python, which has python3-mido
-start_button=(408 156)
-bye_button=(428 320)
 
 # A server of our own name: a JACK server the user runs is never touched.
 export JACK_DEFAULT_SERVER="zumbrel-test-$$"

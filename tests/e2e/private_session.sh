@@ -8,7 +8,18 @@
 name=$(basename "$0" .sh)
 work=$(mktemp -d)
 started=()
-main_window_caption="^Zumbrel! : A Sound Toy"
+main_window_caption="Zumbrel! : A Sound Toy"
+# Window coordinates (pixels) of the controls the checks click.
+start_button=(408 156)
+clear_button=(460 156)
+seed_button=(460 188)
+bye_button=(428 320)
+tempo_strip=(460 244)
+instrument_bar=(200 264)
+chord_button=(456 265)
+solo_button=(404 281)
+# The program's autosave goes here, never into the home folder of whoever runs the checks.
+export XDG_STATE_HOME="$work/state"
 
 # The start time of process $1 in clock ticks since boot, or nothing once it has ended: with
 # the pid it names one process, where a pid alone may by now belong to somebody else.
@@ -198,6 +209,27 @@ wait_for_window() {
 # Whether any window, shown or not, carries the main window's caption.
 main_window_exists() {
     xdotool search --name "$main_window_caption" >/dev/null 2>&1
+}
+
+# Presses keys ("ctrl+shift+s") in the main window, given the focus first (there is no
+# window manager to give it).
+keys() {
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key --clearmodifiers "$@"
+}
+
+# Answers the file dialog captioned $1 with the file $2, within 10 s.
+answer_file_dialog() {
+    local caption=$1 file=$2 main=$window
+    wait_for_window 10 "^$caption\$" || fail "no dialog \"$caption\" appeared"
+    local dialog=$window
+    window=$main
+    xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
+    sleep 0.3
+    xdotool type --delay 5 "$file"
+    xdotool key Return
+    wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$caption\$'" ||
+        fail "the dialog \"$caption\" did not close"
 }
 
 # Finds the main window within $1 seconds (15 by default) and checks its size; sets window,

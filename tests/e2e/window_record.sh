@@ -6,8 +6,6 @@ set -euo pipefail
 source "$(dirname "$0")/private_session.sh"
 read_program_arguments "$@"
 checker="$(dirname "$0")/check_recording.py" # run by Debian's Python, which has python3-mido
-start_button=(408 156)
-bye_button=(428 320)
 
 start_display
 out="$work/takes"

@@ -13,10 +13,6 @@ above_intro=333x16+42+10    # the playfield's strip above the intro label
 intro=281x201+66+26         # the intro label
 intro_centre=(206 126)
 playfield_centre=(208 129)
-start_button=(408 156)
-clear_button=(460 156)
-seed_button=(460 188)
-bye_button=(428 320)
 
 take() {
     local file

@@ -5,7 +5,6 @@ set -euo pipefail
 source "$(dirname "$0")/private_session.sh"
 read_program_arguments "$@"
 sf3=/usr/share/sounds/sf3/MuseScore_General_Lite.sf3
-bye_button=(428 320)
 
 start_display
 printf 'plain text, not a SoundFont\n' >"$work/notes.sf2"

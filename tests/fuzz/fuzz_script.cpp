@@ -1,7 +1,7 @@
 // libFuzzer target: the script driver's runner on arbitrary scripts, on the shipped tables,
 // with all output discarded. Ticks and waits are bounded per input so that one input stays
-// quick; a line the driver refuses is a correct answer. No files are written ("png" lines are
-// skipped).
+// quick; a line the driver refuses is a correct answer. No files are written or read ("png",
+// "save" and "open" lines are skipped: the scene reader has a target of its own).
 #include "form/form.h"
 #include "shells/script/script_line.h"
 #include "shells/script/script_midi_backend.h"
@@ -47,7 +47,9 @@ std::string boundedScript(std::string_view input) {
         start = end + 1;
         try {
             const auto command = zumbrel::script::parseScriptLine(line);
-            if (command && command->kind == zumbrel::script::CommandKind::Png) {
+            if (command && (command->kind == zumbrel::script::CommandKind::Png ||
+                            command->kind == zumbrel::script::CommandKind::Save ||
+                            command->kind == zumbrel::script::CommandKind::Open)) {
                 continue;
             }
             if (command && command->kind == zumbrel::script::CommandKind::Ticks) {
@@ -79,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZumbrelForm form(midi, host, ZUMBREL_DATA_DIR);
     form.load();
     VirtualTimer timer(form.timer(), [&form] { form.tick(); });
-    midi.setClock(timer);
+    midi.setClock([&timer] { return timer.now(); });
     ScriptRunner runner(form, timer, nowhere);
     std::istringstream script(
         boundedScript(std::string_view(reinterpret_cast<const char*>(data), size)));

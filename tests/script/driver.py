@@ -59,14 +59,14 @@ class Scratch:
         with open(os.path.join(self.folder, name), "w") as f:
             f.write(text)
 
-    def run(self, script, *args, script_file=None, timeout=120, executable=EXECUTABLE):
+    def run(self, script, *args, script_file=None, timeout=120, executable=EXECUTABLE, env=None):
         command = [executable, *args]
         if script_file is not None:
             self.write(script_file, script)
             command.insert(1, script_file)
             script = ""
         completed = subprocess.run(command, input=script, cwd=self.folder, capture_output=True,
-                                   text=True, timeout=timeout)
+                                   text=True, timeout=timeout, env=env)
         return Run(completed, self.folder)
 
     def close(self):

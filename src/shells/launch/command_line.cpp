@@ -34,7 +34,7 @@ std::string versionText(const std::string& programName) {
 void addCommonOptions(CLI::App& app, CommonOptions& options) {
     app.set_version_flag("--version", versionText(app.get_name()), "print the version and exit");
     app.add_option("--data", options.dataFolder,
-                   "read scales.dat and chords.dat from DIR before any other folder")
+                   "read scales.dat and chords.dat from DIR and no other folder")
         ->type_name("DIR")
         ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
     app.failure_message([](const CLI::App* failed, const CLI::Error& error) {

@@ -26,9 +26,9 @@ void addCommonOptions(CLI::App& app, CommonOptions& options);
 std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv,
                                     std::ostream& out, std::ostream& err);
 
-// The folder this process reads its data files from, searched in the given folder, the
-// current directory, the installed data folder and, for a build-tree program, the source
-// tree. Throws DataFileError naming every folder searched.
+// The folder this process reads its data files from: the one given with --data alone, or else
+// the first of the current directory, the installed data folder and, for a build-tree program,
+// the source tree. Throws DataFileError naming what is missing where.
 std::filesystem::path findDataFolderOfThisProgram(const CommonOptions& options);
 
 } // namespace zumbrel

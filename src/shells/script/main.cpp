@@ -6,7 +6,9 @@
 #include "music/midi_file_writer.h"
 #include "music/note_tracker.h"
 #include "music/tables.h"
+#include "scene/journal.h"
 #include "shells/launch/command_line.h"
+#include "shells/script/journal_replay.h"
 #include "shells/script/script_midi_backend.h"
 #include "shells/script/script_runner.h"
 #include "shells/script/virtual_timer.h"
@@ -24,6 +26,7 @@ constexpr int exitRunError = 2;
 struct Options {
     zumbrel::CommonOptions common;
     std::string script = "-";
+    std::string replayFile;
     std::string midiFile;
     std::string wavFile;
     std::string soundFont;
@@ -58,6 +61,52 @@ bool writeOutputFiles(const Options& options, const zumbrel::script::ScriptMidiB
     return true;
 }
 
+// The form after start-up on the driver's MIDI output; nothing when the data files cannot be
+// used, which has been reported.
+std::unique_ptr<zumbrel::ZumbrelForm> startForm(const Options& options, zumbrel::MidiBackend& midi,
+                                                zumbrel::FormHost& host) {
+    using namespace zumbrel;
+    try {
+        auto form =
+            std::make_unique<ZumbrelForm>(midi, host, findDataFolderOfThisProgram(options.common));
+        form->load();
+        return form;
+    } catch (const DataFileError& error) {
+        std::cerr << error.what() << '\n';
+        return nullptr;
+    }
+}
+
+// Plays a window session's journal back on virtual time and writes its files.
+int replayJournal(const Options& options) {
+    using namespace zumbrel;
+    using namespace zumbrel::script;
+    const bool keepMessages = !options.midiFile.empty() || !options.wavFile.empty();
+    ScriptMidiBackend midi(std::cout, keepMessages);
+    std::int64_t stamp = 0;
+    midi.setClock([&stamp] { return stamp; });
+    ScriptHost host;
+    const std::unique_ptr<ZumbrelForm> form = startForm(options, midi, host);
+    if (!form) {
+        return exitDataFileError;
+    }
+    JournalReader reader(options.replayFile, sceneGeometry(form->playfield()));
+    JournalReplay replay(*form, stamp);
+    try {
+        replay.run(reader);
+    } catch (const SceneFileError& error) {
+        std::cout.flush();
+        std::cerr << "--replay: " << error.what() << '\n';
+        return exitRunError;
+    }
+    std::cout.flush();
+    if (reader.truncated()) {
+        std::cerr << "--replay: " << options.replayFile << ": the last line was cut short; "
+                  << "replayed up to line " << reader.lineNumber() - 1 << '\n';
+    }
+    return writeOutputFiles(options, midi, replay.endTime()) ? 0 : exitRunError;
+}
+
 int runProgram(const Options& options) {
     using namespace zumbrel;
     using namespace zumbrel::script;
@@ -67,6 +116,10 @@ int runProgram(const Options& options) {
             std::cerr << "--soundfont: " << problem << '\n';
             return exitRunError;
         }
+    }
+
+    if (!options.replayFile.empty()) {
+        return replayJournal(options);
     }
 
     std::ifstream scriptFile;
@@ -82,23 +135,14 @@ int runProgram(const Options& options) {
     const bool keepMessages = !options.midiFile.empty() || !options.wavFile.empty();
     ScriptMidiBackend midi(std::cout, keepMessages);
     ScriptHost host;
-    std::filesystem::path dataFolder;
-    try {
-        dataFolder = findDataFolderOfThisProgram(options.common);
-    } catch (const DataFileError& error) {
-        std::cerr << error.what() << '\n';
+    const std::unique_ptr<ZumbrelForm> started = startForm(options, midi, host);
+    if (!started) {
         return exitDataFileError;
     }
-    ZumbrelForm form(midi, host, dataFolder);
-    try {
-        form.load();
-    } catch (const DataFileError& error) {
-        std::cerr << error.what() << '\n';
-        return exitDataFileError;
-    }
+    ZumbrelForm& form = *started;
 
     VirtualTimer timer(form.timer(), [&form] { form.tick(); });
-    midi.setClock(timer);
+    midi.setClock([&timer] { return timer.now(); });
     ScriptRunner runner(form, timer, std::cout);
     const RunResult result = runner.run(script);
     std::cout.flush();
@@ -117,7 +161,12 @@ int main(int argc, char** argv) {
     Options options;
     CLI::App app{"Runs Zumbrel headless on a virtual clock, driven by a script.", "zumbrel-script"};
     zumbrel::addCommonOptions(app, options.common);
-    app.add_option("SCRIPT", options.script, "script file; standard input when absent or '-'");
+    auto* script =
+        app.add_option("SCRIPT", options.script, "script file; standard input when absent or '-'");
+    app.add_option("--replay", options.replayFile,
+                   "play a journal written by 'zumbrel --journal' back, instead of a script")
+        ->type_name("JOURNAL")
+        ->excludes(script);
     app.add_option("--mid", options.midiFile, "write the MIDI messages as a Standard MIDI File");
     app.add_option("--wav", options.wavFile,
                    "render the performance through the built-in synthesiser to a WAV file");

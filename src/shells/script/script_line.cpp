@@ -157,11 +157,20 @@ ScriptCommand parsePixel(const std::vector<std::string_view>& words) {
     return command;
 }
 
-ScriptCommand parsePng(const std::vector<std::string_view>& words) {
-    expectWordCount(words, 2, "png FILE");
+ScriptCommand parseFileCommand(const std::vector<std::string_view>& words, CommandKind kind,
+                               std::string_view usage) {
+    expectWordCount(words, 2, usage);
     ScriptCommand command;
-    command.kind = CommandKind::Png;
+    command.kind = kind;
     command.file = std::string(words[1]);
+    return command;
+}
+
+ScriptCommand parseBareCommand(const std::vector<std::string_view>& words, CommandKind kind,
+                               std::string_view usage) {
+    expectWordCount(words, 1, usage);
+    ScriptCommand command;
+    command.kind = kind;
     return command;
 }
 
@@ -186,14 +195,25 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view line) {
         return parseAmount(words, CommandKind::Ticks, "ticks N");
     }
     if (verb == "dump") {
-        expectWordCount(words, 1, "dump");
-        return ScriptCommand{};
+        return parseBareCommand(words, CommandKind::Dump, "dump");
     }
     if (verb == "pixel") {
         return parsePixel(words);
     }
     if (verb == "png") {
-        return parsePng(words);
+        return parseFileCommand(words, CommandKind::Png, "png FILE");
+    }
+    if (verb == "save") {
+        return parseFileCommand(words, CommandKind::Save, "save FILE");
+    }
+    if (verb == "open") {
+        return parseFileCommand(words, CommandKind::Open, "open FILE");
+    }
+    if (verb == "undo") {
+        return parseBareCommand(words, CommandKind::Undo, "undo");
+    }
+    if (verb == "redo") {
+        return parseBareCommand(words, CommandKind::Redo, "redo");
     }
     throw ScriptError("unknown command " + quoted(verb));
 }

@@ -16,7 +16,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class CommandKind { Click, MouseDown, Wait, Ticks, Dump, Pixel, Png };
+enum class CommandKind { Click, MouseDown, Wait, Ticks, Dump, Pixel, Png, Save, Open, Undo, Redo };
 
 struct ScriptCommand {
     CommandKind kind = CommandKind::Dump;
@@ -26,7 +26,7 @@ struct ScriptCommand {
     float x = 0.0f;                    // Pixel: twips
     float y = 0.0f;
     std::int64_t amount = 0; // Wait: milliseconds; Ticks: count
-    std::string file;        // Png
+    std::string file;        // Png, Save, Open
 };
 
 // Parses one script line; nothing for a blank or comment-only line. Throws ScriptError.

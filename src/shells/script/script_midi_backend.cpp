@@ -10,7 +10,7 @@ ScriptMidiBackend::ScriptMidiBackend(std::ostream& out, bool keepMessages)
     : out_(out), keepMessages_(keepMessages) {}
 
 void ScriptMidiBackend::sendShortMessage(std::uint32_t message) {
-    const std::int64_t time = timer_ != nullptr ? timer_->now() : 0;
+    const std::int64_t time = clock_ ? clock_() : 0;
     if (keepMessages_) {
         messages_.push_back({time, message});
     }

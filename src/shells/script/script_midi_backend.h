@@ -2,9 +2,8 @@
 
 #include "music/midi_backend.h"
 #include "music/timed_message.h"
-#include "shells/script/virtual_timer.h"
-
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -19,8 +18,8 @@ class ScriptMidiBackend final : public MidiBackend {
 public:
     ScriptMidiBackend(std::ostream& out, bool keepMessages);
 
-    // The clock that stamps the messages; until one is set they carry time 0.
-    void setClock(const VirtualTimer& timer) { timer_ = &timer; }
+    // The clock that stamps the messages, in milliseconds; until one is set they carry time 0.
+    void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
 
     void openDefaultOutput() override {}
     void sendShortMessage(std::uint32_t message) override;
@@ -30,7 +29,7 @@ public:
 private:
     std::ostream& out_;
     bool keepMessages_;
-    const VirtualTimer* timer_ = nullptr;
+    std::function<std::int64_t()> clock_;
     std::vector<TimedMessage> messages_;
 };
 

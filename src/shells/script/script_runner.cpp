@@ -1,5 +1,6 @@
 #include "shells/script/script_runner.h"
 
+#include "scene/scene_file.h"
 #include "shells/script/png_writer.h"
 #include "shells/script/state_dump.h"
 
@@ -73,6 +74,20 @@ void ScriptRunner::execute(const ScriptCommand& command) {
             throw ScriptError("cannot write PNG file '" + command.file + "': " + error);
         }
         break;
+    case CommandKind::Save:
+        if (const std::string error = writeSceneFile(command.file, form_.scene()); !error.empty()) {
+            throw ScriptError(error);
+        }
+        break;
+    case CommandKind::Open:
+        openScene(command.file);
+        break;
+    case CommandKind::Undo:
+        form_.undoEdit();
+        break;
+    case CommandKind::Redo:
+        form_.redoEdit();
+        break;
     }
 }
 
@@ -88,6 +103,17 @@ void ScriptRunner::runTicks(std::int64_t count) {
     if (!timer_.advanceTicks(count)) {
         throw ScriptError("ticks: the timer stopped before all ticks fired");
     }
+}
+
+void ScriptRunner::openScene(const std::string& file) {
+    SceneState scene;
+    try {
+        scene = readSceneFile(file, sceneGeometry(form_.playfield()));
+    } catch (const SceneFileError& error) {
+        throw ScriptError(error.what());
+    }
+    form_.openScene(scene);
+    timer_.followSettings();
 }
 
 void ScriptRunner::printPixel(float x, float y) {

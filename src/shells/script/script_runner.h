@@ -36,6 +36,8 @@ public:
 private:
     void runTicks(std::int64_t count);
     void printPixel(float x, float y);
+    // A bad scene changes nothing and stops the script.
+    void openScene(const std::string& file);
 
     ZumbrelForm& form_;
     VirtualTimer& timer_;

@@ -1,48 +1,10 @@
 #include "shells/script/state_dump.h"
 
+#include "scene/state_json.h"
+
 namespace zumbrel::script {
 
-namespace {
-
 using Json = nlohmann::ordered_json;
-
-Json ballToJson(const Ball& ball) {
-    return Json{{"x", ball.x},
-                {"y", ball.y},
-                {"dx", ball.dx},
-                {"dy", ball.dy},
-                {"radius", ball.radius},
-                {"colour", ball.colour},
-                {"signX", ball.signX},
-                {"signY", ball.signY},
-                {"speedX", ball.speedX},
-                {"speedY", ball.speedY},
-                {"probeStepX", ball.probeStepX},
-                {"probeStepY", ball.probeStepY},
-                {"channel", ball.channel},
-                {"volume", ball.volume},
-                {"fadeStep", ball.fadeStep},
-                {"solo", ball.solo},
-                {"lastNote", ball.lastNote},
-                {"chordMode", ball.chordMode},
-                {"filled", ball.filled},
-                {"fillColour", ball.fillColour}};
-}
-
-Json captionsToJson(const FormCaptions& captions) {
-    Json json = Json::object();
-    for (const CaptionField& field : captionFields(captions)) {
-        const std::string name(field.control);
-        if (field.isArray) {
-            json[name] = std::vector<std::string>(field.texts.begin(), field.texts.end());
-        } else {
-            json[name] = field.texts.front();
-        }
-    }
-    return json;
-}
-
-} // namespace
 
 Json stateToJson(const ZumbrelForm& form) {
     Json balls = Json::array();

@@ -3,11 +3,15 @@
 #include "music/replacing_file.h"
 #include "music/session_recorder.h"
 #include "music/tables.h"
+#include "scene/autosave.h"
+#include "scene/journal.h"
 #include "shells/launch/command_line.h"
 #include "shells/window/desktop_identity.h"
 #include "shells/window/display_check.h"
 #include "shells/window/midi_output_factory.h"
 #include "shells/window/quit_signals.h"
+#include "shells/window/scene_files.h"
+#include "shells/window/scene_options.h"
 #include "shells/window/sound_options.h"
 #include "shells/window/zumbrel_window.h"
 
@@ -20,6 +24,45 @@
 namespace {
 
 constexpr int exitUsageError = 2;
+using Clock = std::chrono::steady_clock;
+
+// What one session of the window keeps, besides what it plays.
+struct Session {
+    zumbrel::CommonOptions options;
+    zumbrel::SceneOptions scenes;
+    zumbrel::JournalWriter* journal = nullptr;
+    std::optional<zumbrel::SceneState> startScene; // a file given or the autosave
+    std::string startFile;
+    std::optional<Clock::time_point> endedAt; // set when the window has closed
+};
+
+// Reads the scene the session starts from, a file from the command line or the autosave,
+// before anything else starts. The exit status when the file cannot be used, which has been
+// reported in one line.
+std::optional<int> readStartScene(Session& session) {
+    const zumbrel::SceneOptions& scenes = session.scenes;
+    std::filesystem::path file = scenes.sceneFile;
+    if (scenes.resume) {
+        file = zumbrel::autosaveFile();
+        if (file.empty() || !std::filesystem::exists(file)) {
+            std::cerr << "zumbrel: --resume: no session was autosaved"
+                      << (file.empty() ? "" : " in " + file.string()) << "; starting a new one"
+                      << std::endl;
+            return std::nullopt;
+        }
+    }
+    if (file.empty()) {
+        return std::nullopt;
+    }
+    try {
+        session.startScene = zumbrel::readSceneFile(file, zumbrel::laidOutSceneGeometry());
+        session.startFile = file.string();
+        return std::nullopt;
+    } catch (const zumbrel::SceneFileError& error) {
+        std::cerr << "zumbrel: " << error.what() << std::endl;
+        return 1;
+    }
+}
 
 // A data file that cannot be used ends the program before the window is shown.
 int reportDataFileError(const zumbrel::DataFileError& error) {
@@ -33,12 +76,12 @@ int reportDataFileError(const zumbrel::DataFileError& error) {
 }
 
 // Runs the window until the session ends; the output may still be playing its last sounds.
-int runWindow(zumbrel::MidiBackend& midiOutput, const zumbrel::CommonOptions& options) {
+int runWindow(zumbrel::MidiBackend& midiOutput, Session& session) {
     // Until start-up is over, SIGTERM and SIGINT end the process at once: nothing has sounded
     // yet, so there is nothing to silence.
     std::filesystem::path dataFolder;
     try {
-        dataFolder = zumbrel::findDataFolderOfThisProgram(options);
+        dataFolder = zumbrel::findDataFolderOfThisProgram(session.options);
     } catch (const zumbrel::DataFileError& error) {
         return reportDataFileError(error);
     }
@@ -48,30 +91,47 @@ int runWindow(zumbrel::MidiBackend& midiOutput, const zumbrel::CommonOptions& op
     } catch (const zumbrel::DataFileError& error) {
         return reportDataFileError(error);
     }
+    zumbrel::SceneFiles sceneFiles(window, zumbrel::autosaveFile());
+    if (session.journal != nullptr) {
+        window.startJournal(*session.journal);
+    }
+    if (session.startScene) {
+        sceneFiles.openRead(*session.startScene, QString::fromStdString(session.startFile));
+    }
     const zumbrel::QuitSignals quitSignals;
     QObject::connect(&quitSignals, &zumbrel::QuitSignals::received, &window,
                      &zumbrel::ZumbrelWindow::sayByeBye);
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    session.endedAt = Clock::now();
+    if (session.journal != nullptr) {
+        zumbrel::JournalEntry end;
+        end.kind = zumbrel::JournalEntry::Kind::End;
+        end.tick = window.ticksRun();
+        end.at = session.journal->nanosecondsAt(*session.endedAt);
+        session.journal->write(end);
+    }
+    return status;
 }
 
 // Runs the window with every message also kept, and writes them out when the session has
 // ended cleanly (every way out of the window comes back here). The file is created first, so
 // that a folder that cannot be written is found before the window opens.
-int runRecordedWindow(zumbrel::MidiBackend& midiOutput, const zumbrel::CommonOptions& options,
-                      const std::string& recordFile) {
+int runRecordedWindow(zumbrel::MidiBackend& midiOutput, Session& session,
+                      const std::string& recordFile, Clock::time_point sessionStart) {
     zumbrel::ReplacingFile file(recordFile);
     if (const std::string error = file.open(); !error.empty()) {
         std::cerr << "zumbrel: --record: " << error << std::endl;
         return exitUsageError;
     }
-    zumbrel::SessionRecorder recorder(midiOutput);
-    const int status = runWindow(recorder, options);
+    zumbrel::SessionRecorder recorder(midiOutput, Clock::now, sessionStart);
+    const int status = runWindow(recorder, session);
     if (status != 0) {
         return status;
     }
     std::string error;
-    const std::string contents = zumbrel::encodeMidiFile(recorder.closedRecording(), error);
+    const std::string contents =
+        zumbrel::encodeMidiFile(recorder.closedRecording(session.endedAt), error);
     if (error.empty()) {
         error = file.commit(contents);
     }
@@ -80,6 +140,23 @@ int runRecordedWindow(zumbrel::MidiBackend& midiOutput, const zumbrel::CommonOpt
         return 1;
     }
     return 0;
+}
+
+// Runs the session, with its journal when one was asked for; the journal's times and the
+// recording's count from the same moment.
+int runSession(zumbrel::MidiBackend& midiOutput, Session& session, const std::string& recordFile) {
+    const Clock::time_point sessionStart = Clock::now();
+    std::optional<zumbrel::JournalWriter> journal;
+    if (!session.scenes.journalFile.empty()) {
+        journal.emplace(session.scenes.journalFile, sessionStart);
+        if (const std::string error = journal->open(); !error.empty()) {
+            std::cerr << "zumbrel: --journal: " << error << std::endl;
+            return exitUsageError;
+        }
+        session.journal = &*journal;
+    }
+    return recordFile.empty() ? runWindow(midiOutput, session)
+                              : runRecordedWindow(midiOutput, session, recordFile, sessionStart);
 }
 
 // A SoundFont given on the command line that cannot be played ends the program before its
@@ -99,16 +176,20 @@ std::optional<int> checkSoundFont(const std::string& soundFont) {
 
 int main(int argc, char* argv[]) {
     zumbrel::endAtOnceOnQuitSignals();
-    zumbrel::CommonOptions options;
+    Session session;
     zumbrel::SoundOptions sound;
     CLI::App commandLine{"Zumbrel: a sound toy of bouncing balls that play notes.", "zumbrel"};
-    zumbrel::addCommonOptions(commandLine, options);
+    zumbrel::addCommonOptions(commandLine, session.options);
+    zumbrel::addSceneOptions(commandLine, session.scenes);
     zumbrel::addSoundOptions(commandLine, sound);
     if (const std::optional<int> status =
             zumbrel::parseCommandLine(commandLine, argc, argv, std::cout, std::cerr)) {
         return *status;
     }
     if (const std::optional<int> status = checkSoundFont(sound.soundFont)) {
+        return *status;
+    }
+    if (const std::optional<int> status = readStartScene(session)) {
         return *status;
     }
     if (!zumbrel::displayAvailable()) {
@@ -124,9 +205,7 @@ int main(int argc, char* argv[]) {
     zumbrel::endDisplayWatch();
     zumbrel::presentAsDesktopApplication();
     const std::unique_ptr<zumbrel::MidiBackend> midiOutput = zumbrel::makeMidiOutput(sound);
-    const int status = sound.recordFile.empty()
-                           ? runWindow(*midiOutput, options)
-                           : runRecordedWindow(*midiOutput, options, sound.recordFile);
+    const int status = runSession(*midiOutput, session, sound.recordFile);
     zumbrel::letMidiOutputFinish(*midiOutput);
     return status;
 }

@@ -2,13 +2,17 @@
 
 #include "form/control_hints.h"
 #include "form/event_routes.h"
+#include "scene/scene_file.h"
 #include "shells/window/control_widgets.h"
 #include "shells/window/widget_style.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +22,7 @@
 #include <array>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 namespace zumbrel {
 
@@ -59,6 +64,26 @@ Qt::Alignment labelAlignment(TextAlignment alignment) {
     return (alignment == TextAlignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
 }
 
+// The first local scene file among dragged or dropped data, empty when there is none.
+QString droppedSceneFile(const QMimeData* data) {
+    if (data == nullptr) {
+        return {};
+    }
+    for (const QUrl& url : data->urls()) {
+        const QString file = url.toLocalFile();
+        if (!file.isEmpty() && file.endsWith(toQString(sceneFileSuffix))) {
+            return file;
+        }
+    }
+    return {};
+}
+
+JournalEntry entryOfKind(JournalEntry::Kind kind) {
+    JournalEntry entry;
+    entry.kind = kind;
+    return entry;
+}
+
 } // namespace
 
 ZumbrelWindow::ZumbrelWindow(MidiBackend& midiBackend, std::filesystem::path dataDirectory,
@@ -68,6 +93,7 @@ ZumbrelWindow::ZumbrelWindow(MidiBackend& midiBackend, std::filesystem::path dat
     const WindowLayout& window = windowLayout();
     setWindowTitle(toQString(window.caption));
     setFixedSize(twipsToPixels(window.clientWidth), twipsToPixels(window.clientHeight));
+    setAcceptDrops(true);
     const ControlLayout standard{};
     setFont(controlFont(standard.fontFamily, standard.fontPoints));
 
@@ -92,8 +118,85 @@ void ZumbrelWindow::setEndProgram(std::function<void()> endProgram) {
 }
 
 void ZumbrelWindow::sayByeBye() {
-    form_.quit();
+    if (form_.ended()) {
+        return;
+    }
+    runAction(entryOfKind(JournalEntry::Kind::Quit), [this] { form_.quit(); });
+}
+
+void ZumbrelWindow::undoEdit() {
+    runAction(entryOfKind(JournalEntry::Kind::Undo), [this] { form_.undoEdit(); });
+}
+
+void ZumbrelWindow::redoEdit() {
+    runAction(entryOfKind(JournalEntry::Kind::Redo), [this] { form_.redoEdit(); });
+}
+
+void ZumbrelWindow::openScene(const SceneState& scene, const QString& name,
+                              const std::string& file) {
+    JournalEntry entry = entryOfKind(JournalEntry::Kind::Open);
+    entry.file = file;
+    entry.scene = scene;
+    runAction(std::move(entry), [&] { form_.openScene(scene); });
+    showSceneName(name);
+}
+
+void ZumbrelWindow::showSceneName(const QString& name) {
+    const QString caption = toQString(windowLayout().caption);
+    setWindowTitle(name.isEmpty() ? caption : name + QStringLiteral(" \u2014 ") + caption);
+}
+
+void ZumbrelWindow::startJournal(JournalWriter& journal) {
+    journal_ = &journal;
+    journal_->begin(form_.scene());
+    lastJournalProgress_ = std::chrono::steady_clock::now();
+}
+
+void ZumbrelWindow::runAction(JournalEntry entry, const std::function<void()>& action) {
+    const auto at = std::chrono::steady_clock::now();
+    if (journal_ != nullptr) {
+        entry.tick = ticksRun_;
+        entry.at = journal_->nanosecondsAt(at);
+        journal_->write(entry);
+    }
+    // An action's messages are due at the moment it came, as a recording stamps them.
+    midiBackend_.setDueTime(at);
+    action();
+    midiBackend_.setDueTime(std::nullopt);
     showFormState();
+    emit sceneChanged();
+}
+
+void ZumbrelWindow::sessionEnding() {
+    emit aboutToEnd();
+}
+
+void ZumbrelWindow::showKeyHelp() {
+    showKeyHelpDialog(this, keyBindings_);
+}
+
+void ZumbrelWindow::addKeyBinding(const QList<QKeySequence>& keys, const QString& meaning,
+                                  std::function<void()> action) {
+    for (const QKeySequence& key : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, action);
+    }
+    keyBindings_.push_back({keys, meaning});
+}
+
+void ZumbrelWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedSceneFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void ZumbrelWindow::dropEvent(QDropEvent* event) {
+    const QString file = droppedSceneFile(event->mimeData());
+    if (file.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    emit sceneFileDropped(file);
 }
 
 void ZumbrelWindow::paintEvent(QPaintEvent*) {
@@ -139,19 +242,26 @@ void ZumbrelWindow::buildControls() {
 void ZumbrelWindow::addShortcuts() {
     // A key clicks its button, so it takes the button's whole path: Ctrl+Q plays the closing
     // sweep as "Bye bye" does. Window shortcuts act wherever the focus lies in the window.
-    const std::array<std::pair<QKeySequence, const char*>, 3> shortcuts{{
-        {QKeySequence(Qt::Key_Space), "Command1"},
-        {QKeySequence(Qt::Key_Escape), "Command5"},
-        {QKeySequence(Qt::CTRL | Qt::Key_Q), "Command10"},
+    const std::array<std::tuple<QKeySequence, const char*, const char*>, 3> buttons{{
+        {QKeySequence(Qt::Key_Space), "Command1", "Start or stop the balls"},
+        {QKeySequence(Qt::Key_Escape), "Command5", "Silence: stop every sounding note"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), "Command10", "Bye bye: silence and quit"},
     }};
-    for (const auto& [keys, name] : shortcuts) {
+    for (const auto& [keys, name, meaning] : buttons) {
         auto* button = qobject_cast<QAbstractButton*>(controls_.value(controlObjectName(name)));
         if (button == nullptr) {
             throw std::logic_error(std::string("no button ") + name + " for a shortcut");
         }
-        auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+        addKeyBinding({keys}, QString::fromUtf8(meaning), [button] { button->click(); });
     }
+    addKeyBinding({QKeySequence(Qt::CTRL | Qt::Key_Z)},
+                  QStringLiteral("Undo the last block, erase, Seed, Border or Clear"),
+                  [this] { undoEdit(); });
+    addKeyBinding(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        QStringLiteral("Redo what was undone"), [this] { redoEdit(); });
+    addKeyBinding({QKeySequence(Qt::Key_F1)}, QStringLiteral("Show these keys"),
+                  [this] { showKeyHelp(); });
 }
 
 QWidget* ZumbrelWindow::createControl(const ControlLayout& control, QWidget* parent) {
@@ -196,9 +306,14 @@ QWidget* ZumbrelWindow::createLabel(const ControlLayout& control, QWidget* paren
 
 void ZumbrelWindow::routeEvents(QWidget* widget, const ControlLayout& control) {
     const int index = std::max(control.index, 0);
-    const auto runRoute = [this, index](const EventRoute* route, Press press) {
-        route->run(form_, index, press);
-        showFormState();
+    const auto runRoute = [this, index, member = control.index](const EventRoute* route,
+                                                                Press press) {
+        JournalEntry entry;
+        entry.control = std::string(route->control);
+        entry.event = route->event;
+        entry.index = member;
+        entry.press = press;
+        runAction(std::move(entry), [&] { route->run(form_, index, press); });
     };
     // A button's click carries a left press; a label's click is its press.
     const EventRoute* click = routeFor(control, ControlEvent::Click);
@@ -231,12 +346,34 @@ void ZumbrelWindow::placeControl(QWidget* widget, const ControlLayout& control, 
 void ZumbrelWindow::tick() {
     // The tick's notes are due at its nominal time, whatever the timer's own lateness.
     const std::chrono::milliseconds interval(tickTimer_.interval());
-    const auto due = tickSchedule_.next(std::chrono::steady_clock::now(), interval);
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = tickSchedule_.next(now, interval);
+    if (journal_ != nullptr && tickSchedule_.startedOver()) {
+        JournalEntry entry = entryOfKind(JournalEntry::Kind::Schedule);
+        entry.tick = ticksRun_;
+        entry.at = journal_->nanosecondsAt(due);
+        journal_->write(entry);
+    }
     midiBackend_.tickDue(due, interval);
     midiBackend_.setDueTime(due);
     form_.tick();
     midiBackend_.setDueTime(std::nullopt);
+    ++ticksRun_;
+    noteTicksInJournal(now);
     showFormState();
+    emit sceneChanged();
+}
+
+void ZumbrelWindow::noteTicksInJournal(std::chrono::steady_clock::time_point now) {
+    // Once a second, so that a journal cut short by a crash keeps the ticks before it.
+    if (journal_ == nullptr || now - lastJournalProgress_ < std::chrono::seconds(1)) {
+        return;
+    }
+    JournalEntry entry = entryOfKind(JournalEntry::Kind::Ticks);
+    entry.tick = ticksRun_;
+    entry.at = journal_->nanosecondsAt(now);
+    journal_->write(entry);
+    lastJournalProgress_ = now;
 }
 
 void ZumbrelWindow::showFormState() {

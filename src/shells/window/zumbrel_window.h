@@ -2,16 +2,22 @@
 
 #include "form/form.h"
 #include "music/tick_schedule.h"
+#include "scene/journal.h"
+#include "shells/window/key_help.h"
 
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 class QButtonGroup;
 class QLabel;
+class QDragEnterEvent;
+class QDropEvent;
 
 namespace zumbrel {
 
@@ -36,20 +42,56 @@ public:
 
     const ZumbrelForm& form() const { return form_; }
     const QTimer& tickTimer() const { return tickTimer_; }
+    std::int64_t ticksRun() const { return ticksRun_; }
+
+    // From now on every action of the player and the tick clock go to `journal`, which starts
+    // with the scene as it stands.
+    void startJournal(JournalWriter& journal);
+
+    // Opens a kept scene as the player does; `name` goes before the window's caption.
+    void openScene(const SceneState& scene, const QString& name, const std::string& file);
+    // The name of the scene shown in the title; empty for none.
+    void showSceneName(const QString& name);
+
+    // A key binding that the help (F1) lists, in the order bound.
+    void addKeyBinding(const QList<QKeySequence>& keys, const QString& meaning,
+                       std::function<void()> action);
+    const std::vector<KeyBinding>& keyBindings() const { return keyBindings_; }
+
+signals:
+    // Something the player did, or a tick, may have changed the scene.
+    void sceneChanged();
+    // The session is about to end (by "Bye bye", the window manager or a signal), while the
+    // scene is still as the player left it.
+    void aboutToEnd();
+    // A scene file was dropped on the window.
+    void sceneFileDropped(const QString& file);
 
 public slots:
     // The one way out, whoever asks: the note-off sweep, then the end of the program.
     void sayByeBye();
+    void undoEdit();
+    void redoEdit();
+    void showKeyHelp();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void endProgram() override;
+    void sessionEnding() override;
+
+    // Runs what the player asked for at this moment: noted in the journal, its messages due
+    // now, the window showing the outcome.
+    void runAction(JournalEntry entry, const std::function<void()>& action);
+    void noteTicksInJournal(std::chrono::steady_clock::time_point now);
 
     void buildControls();
-    // Space is Start/Stop, Escape is Silence and Ctrl+Q is Bye bye.
+    // Space is Start/Stop, Escape is Silence and Ctrl+Q is Bye bye; Ctrl+Z and Ctrl+Shift+Z or
+    // Ctrl+Y undo and redo; F1 lists them all.
     void addShortcuts();
     QWidget* createControl(const ControlLayout& control, QWidget* parent);
     QWidget* createPictureBox(const ControlLayout& control, QWidget* parent);
@@ -76,6 +118,10 @@ private:
     QLabel* introLabel_ = nullptr;
     QTimer tickTimer_;
     std::function<void()> endProgram_;
+    std::vector<KeyBinding> keyBindings_;
+    JournalWriter* journal_ = nullptr;
+    std::int64_t ticksRun_ = 0;
+    std::chrono::steady_clock::time_point lastJournalProgress_;
 };
 
 } // namespace zumbrel

@@ -1,0 +1,262 @@
+#include "scene/journal.h"
+
+#include "scene/json_fields.h"
+#include "scene/scene_json.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zumbrel {
+
+namespace {
+
+constexpr std::string_view formatName = "zumbrel-journal";
+constexpr int journalVersion = 1;
+// A line holds at most one scene and a few numbers.
+constexpr std::size_t longestLine = sceneFileSizeLimit + 4096;
+// Far beyond any session (a month of the fastest ticks), low enough to end a replay in time.
+constexpr std::int64_t mostTicks = 200'000'000;
+
+struct KindName {
+    JournalEntry::Kind kind;
+    std::string_view name;
+};
+
+constexpr KindName kindNames[] = {
+    {JournalEntry::Kind::Undo, "undo"},         {JournalEntry::Kind::Redo, "redo"},
+    {JournalEntry::Kind::Open, "open"},         {JournalEntry::Kind::Quit, "quit"},
+    {JournalEntry::Kind::Schedule, "schedule"}, {JournalEntry::Kind::Ticks, "ticks"},
+    {JournalEntry::Kind::End, "end"},
+};
+
+std::string_view kindName(const JournalEntry& entry) {
+    if (entry.kind == JournalEntry::Kind::Route) {
+        return entry.event == ControlEvent::Click ? "click" : "mousedown";
+    }
+    for (const KindName& known : kindNames) {
+        if (known.kind == entry.kind) {
+            return known.name;
+        }
+    }
+    return "?";
+}
+
+OrderedJson entryToJson(const JournalEntry& entry) {
+    OrderedJson json{{"tick", entry.tick}, {"at", entry.at}, {"kind", kindName(entry)}};
+    if (entry.kind == JournalEntry::Kind::Route) {
+        json["control"] = entry.control;
+        json["index"] = entry.index;
+        if (entry.event == ControlEvent::MouseDown) {
+            json["button"] = entry.press.button;
+            json["x"] = entry.press.x;
+            json["y"] = entry.press.y;
+        }
+    } else if (entry.kind == JournalEntry::Kind::Open) {
+        json["file"] = entry.file;
+        json["scene"] = sceneToJson(entry.scene);
+    }
+    return json;
+}
+
+float coordinate(const JsonFields& fields, std::string_view key) {
+    constexpr double largest = 32767.0;
+    return static_cast<float>(fields.real(key, -largest, largest));
+}
+
+void readRoute(const JsonFields& fields, JournalEntry& entry) {
+    entry.control = fields.text("control", 64);
+    const EventRoute* route = findRoute(entry.control, entry.event);
+    if (route == nullptr) {
+        throw FieldError(fields.pathOf("control"),
+                         "\"" + entry.control + "\" takes no " +
+                             (entry.event == ControlEvent::Click ? "click" : "mouse press"));
+    }
+    const int members = route->members();
+    entry.index = static_cast<int>(members > 0 ? fields.integer("index", 0, members - 1)
+                                               : fields.integer("index", -1, -1));
+    if (entry.event == ControlEvent::MouseDown) {
+        entry.press.button = static_cast<std::int16_t>(fields.integer("button", 1, 4));
+        entry.press.x = coordinate(fields, "x");
+        entry.press.y = coordinate(fields, "y");
+    }
+}
+
+} // namespace
+
+JournalWriter::JournalWriter(std::filesystem::path file, Clock::time_point sessionStart)
+    : file_(std::move(file)), sessionStart_(sessionStart) {}
+
+JournalWriter::~JournalWriter() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+std::string JournalWriter::open() {
+    descriptor_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (descriptor_ < 0) {
+        return "cannot create '" + file_.string() + "': " + std::strerror(errno);
+    }
+    return {};
+}
+
+void JournalWriter::begin(const SceneState& scene) {
+    writeLine(OrderedJson{
+        {"format", formatName}, {"version", journalVersion}, {"scene", sceneToJson(scene)}}
+                  .dump());
+}
+
+void JournalWriter::write(const JournalEntry& entry) {
+    writeLine(entryToJson(entry).dump());
+}
+
+std::int64_t JournalWriter::nanosecondsAt(Clock::time_point time) const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(time - sessionStart_).count();
+}
+
+void JournalWriter::writeLine(const std::string& text) {
+    if (descriptor_ < 0 || failed_) {
+        return;
+    }
+    const std::string line = text + "\n";
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t count = ::write(descriptor_, line.data() + written, line.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            // The session goes on; the journal says once where it stopped.
+            failed_ = true;
+            std::fprintf(stderr,
+                         "zumbrel: --journal: cannot write '%s' (%s); the journal ends here\n",
+                         file_.c_str(), std::strerror(errno));
+            return;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+}
+
+JournalReader::JournalReader(std::filesystem::path file, const SceneGeometry& geometry)
+    : file_(std::move(file)), geometry_(geometry) {}
+
+void JournalReader::fail(const std::string& problem) const {
+    throw SceneFileError(file_.string() + ": " +
+                         (lineNumber_ > 0 ? "line " + std::to_string(lineNumber_) + ": " : "") +
+                         problem);
+}
+
+bool JournalReader::readLine(std::string& line) {
+    line.clear();
+    char c = 0;
+    while (input_.get(c)) {
+        if (c == '\n') {
+            ++lineNumber_;
+            return true;
+        }
+        if (line.size() >= longestLine) {
+            ++lineNumber_;
+            fail("the line is longer than " + std::to_string(longestLine / 1024) + " KiB");
+        }
+        line += c;
+    }
+    if (line.empty()) {
+        return false;
+    }
+    ++lineNumber_;
+    return true;
+}
+
+SceneState JournalReader::begin() {
+    struct stat status {};
+    if (::stat(file_.c_str(), &status) != 0) {
+        fail(std::string("cannot be opened (") + std::strerror(errno) + ")");
+    }
+    if (!S_ISREG(status.st_mode)) {
+        fail("cannot be read (it is not a regular file)");
+    }
+    input_.open(file_, std::ios::binary);
+    if (!input_) {
+        fail(std::string("cannot be opened (") + std::strerror(errno) + ")");
+    }
+    std::string line;
+    if (!readLine(line)) {
+        fail("the journal is empty");
+    }
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(line);
+    } catch (const nlohmann::json::parse_error&) {
+        json = nullptr;
+    }
+    const auto format = json.is_object() ? json.find("format") : json.end();
+    if (!json.is_object() || format == json.end() || !format->is_string() ||
+        format->get_ref<const std::string&>() != formatName) {
+        fail("not a Zumbrel journal (its first line does not start one)");
+    }
+    try {
+        const JsonFields fields(json, "");
+        const auto version = fields.integer("version", 1, INT32_MAX);
+        if (version > journalVersion) {
+            throw FieldError("version",
+                             "the journal is of version " + std::to_string(version) +
+                                 ", written by a later Zumbrel; this one reads version " +
+                                 std::to_string(journalVersion));
+        }
+        return sceneFromJson(fields.value("scene"), geometry_);
+    } catch (const FieldError& error) {
+        fail(error.what());
+    }
+}
+
+std::optional<JournalEntry> JournalReader::next() {
+    std::string line;
+    if (truncated_ || !readLine(line)) {
+        return std::nullopt;
+    }
+    const bool lastLine = input_.eof();
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(line);
+    } catch (const nlohmann::json::parse_error& error) {
+        if (lastLine) {
+            // What was written when the session ended without warning.
+            truncated_ = true;
+            return std::nullopt;
+        }
+        fail(std::string("not a journal line (") + error.what() + ")");
+    }
+    try {
+        const JsonFields fields(json, "");
+        JournalEntry entry;
+        entry.tick = fields.integer("tick", lastTick_, mostTicks);
+        entry.at = fields.integer("at", INT64_MIN, INT64_MAX);
+        const std::string kind = fields.text("kind", 16);
+        if (kind == "click" || kind == "mousedown") {
+            entry.kind = JournalEntry::Kind::Route;
+            entry.event = kind == "click" ? ControlEvent::Click : ControlEvent::MouseDown;
+            readRoute(fields, entry);
+        } else {
+            const auto* known = std::find_if(std::begin(kindNames), std::end(kindNames),
+                                             [&](const KindName& k) { return k.name == kind; });
+            if (known == std::end(kindNames)) {
+                throw FieldError("kind", "\"" + kind + "\" is not an entry of a journal");
+            }
+            entry.kind = known->kind;
+        }
+        if (entry.kind == JournalEntry::Kind::Open) {
+            entry.file = fields.text("file", 4096);
+            entry.scene = sceneFromJson(fields.value("scene"), geometry_);
+        }
+        lastTick_ = entry.tick;
+        return entry;
+    } catch (const FieldError& error) {
+        fail(error.what());
+    }
+}
+
+} // namespace zumbrel
