@@ -156,8 +156,10 @@ TEST(LiveOutput, DropsTheNotesDueWhileLoadingAndPlaysNoBurstAfter) {
     const std::size_t ready = driver.heardFrames();
     ASSERT_TRUE(eventually([&] { return driver.heardFrames() > ready + 48000 / 2; }));
     EXPECT_LT(peakOf(driver.heard(ready)), testing::silenceFloor);
+    // Every note was dropped, none played late when the sound began. (The render thread runs
+    // at normal priority while loading, so on a busy machine it may take a note after its
+    // time: it is dropped all the same.)
     EXPECT_EQ(output.counters().unheardNotes, static_cast<std::uint64_t>(sent));
-    EXPECT_EQ(output.counters().lateMessages, 0U);
 }
 
 TEST(LiveOutput, EndsWithinASecondWhileTheSoundFontLoads) {

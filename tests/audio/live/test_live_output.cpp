@@ -111,6 +111,9 @@ TEST(LiveOutput, LengthensItsBufferAfterUnderrunsOnlyInAPause) {
     std::this_thread::sleep_for(3s); // the reverberation dies away: a pause
     const int grown = bufferPeriods(*output);
     EXPECT_GT(grown, timing.periodCount);
+    // Underruns just after a lengthening are left alone; the organ's tail may have put it
+    // late in the pause.
+    std::this_thread::sleep_for(1200ms);
     freeze(std::atoi(serverPid));
     const LiveOutput::Counters counters = output->counters();
     EXPECT_GT(bufferPeriods(*output), grown);
