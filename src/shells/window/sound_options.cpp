@@ -29,6 +29,11 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
         "mute the built-in synthesiser (no SoundFont is loaded): only midi_out plays");
     app.add_flag("--clock", options.clock,
                  "JACK: send MIDI clock, Start and Stop on midi_out at the toy's tempo");
+    app.add_option("--ticks-per-beat", options.ticksPerBeat,
+                   "how many ticks make a beat, for the MIDI clock and shared tempo (default 4: a "
+                   "tick is a sixteenth note)")
+        ->type_name("1-8")
+        ->check(CLI::Range(1, 8).description(""));
 }
 
 } // namespace zumbrel

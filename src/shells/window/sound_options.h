@@ -15,6 +15,7 @@ struct SoundOptions {
     std::string midiConnect;
     bool synth = true;
     bool clock = false;
+    int ticksPerBeat = 4; // a tick is a sixteenth note by default
 };
 
 void addSoundOptions(CLI::App& app, SoundOptions& options);
