@@ -102,6 +102,9 @@ ZumbrelWindow::ZumbrelWindow(MidiBackend& midiBackend, std::filesystem::path dat
 
     tickTimer_.setTimerType(Qt::PreciseTimer);
     connect(&tickTimer_, &QTimer::timeout, this, &ZumbrelWindow::tick);
+    placedTimer_.setTimerType(Qt::PreciseTimer);
+    placedTimer_.setSingleShot(true);
+    connect(&placedTimer_, &QTimer::timeout, this, &ZumbrelWindow::runPlacedTick);
     endProgram_ = [this] {
         hide();
         QCoreApplication::exit(0);
@@ -212,6 +215,7 @@ void ZumbrelWindow::closeEvent(QCloseEvent* event) {
 
 void ZumbrelWindow::endProgram() {
     tickTimer_.stop();
+    placedTimer_.stop();
     if (endProgram_) {
         endProgram_();
     }
@@ -346,22 +350,65 @@ void ZumbrelWindow::placeControl(QWidget* widget, const ControlLayout& control, 
 void ZumbrelWindow::tick() {
     // The tick's notes are due at its nominal time, whatever the timer's own lateness.
     const std::chrono::milliseconds interval(tickTimer_.interval());
-    const auto now = std::chrono::steady_clock::now();
-    const auto due = tickSchedule_.next(now, interval);
+    const auto due = tickSchedule_.next(std::chrono::steady_clock::now(), interval);
     if (journal_ != nullptr && tickSchedule_.startedOver()) {
         JournalEntry entry = entryOfKind(JournalEntry::Kind::Schedule);
         entry.tick = ticksRun_;
         entry.at = journal_->nanosecondsAt(due);
         journal_->write(entry);
     }
+    runTick(due, interval);
+}
+
+void ZumbrelWindow::runTick(std::chrono::steady_clock::time_point due,
+                            std::chrono::nanoseconds interval) {
     midiBackend_.tickDue(due, interval);
     midiBackend_.setDueTime(due);
     form_.tick();
     midiBackend_.setDueTime(std::nullopt);
     ++ticksRun_;
-    noteTicksInJournal(now);
+    noteTicksInJournal(std::chrono::steady_clock::now());
     showFormState();
     emit sceneChanged();
+}
+
+void ZumbrelWindow::runPlacedTick() {
+    if (!placing_) {
+        return;
+    }
+    if (!nextPlaced_) {
+        nextPlaced_ = tickTiming_->firstTick(std::chrono::steady_clock::now());
+        armPlacedTimer();
+        return;
+    }
+    const PlacedTick placed = *nextPlaced_;
+    if (journal_ != nullptr) {
+        // Every placed tick starts its own schedule: its time comes from outside the toy.
+        JournalEntry entry = entryOfKind(JournalEntry::Kind::Schedule);
+        entry.tick = ticksRun_;
+        entry.at = journal_->nanosecondsAt(placed.due);
+        journal_->write(entry);
+    }
+    nextPlaced_.reset();
+    runTick(placed.due, placed.interval);
+    // The tick may have stopped the balls or ended the program.
+    if (placing_) {
+        nextPlaced_ = tickTiming_->tickAfter(placed, std::chrono::steady_clock::now());
+        armPlacedTimer();
+    }
+}
+
+void ZumbrelWindow::armPlacedTimer() {
+    // While the next tick is not known yet, ask again soon: a millisecond keeps a followed
+    // clock's ticks on time without busying the thread.
+    constexpr std::chrono::milliseconds askAgain(1);
+    if (!nextPlaced_) {
+        placedTimer_.start(askAgain);
+        return;
+    }
+    const auto wait = nextPlaced_->due - std::chrono::steady_clock::now();
+    placedTimer_.start(
+        std::max(std::chrono::ceil<std::chrono::milliseconds>(wait), std::chrono::milliseconds(0)));
 }
 
 void ZumbrelWindow::noteTicksInJournal(std::chrono::steady_clock::time_point now) {
@@ -434,24 +481,83 @@ void ZumbrelWindow::showIntroLabel() {
 
 void ZumbrelWindow::runTimerAsForm() {
     const TimerState& timer = form_.timer();
+    if (tickTiming_ != nullptr && timer.interval != chosenInterval_) {
+        chosenInterval_ = timer.interval;
+        tickTiming_->intervalChosen(std::chrono::milliseconds(timer.interval));
+    }
     if (!timer.enabled || timer.interval <= 0 || form_.ended()) {
         tickTimer_.stop();
+        placedTimer_.stop();
+        placing_ = false;
+        nextPlaced_.reset();
         reportTransport(false);
         return;
     }
     reportTransport(true);
+    if (tickTiming_ != nullptr && tickTiming_->placesTicks()) {
+        runPlacedTicks();
+    } else {
+        runOwnTimer(timer.interval);
+    }
+}
+
+void ZumbrelWindow::runOwnTimer(std::int32_t interval) {
+    if (placing_) {
+        placing_ = false;
+        placedTimer_.stop();
+        nextPlaced_.reset();
+    }
     // A periodic timer never queues ticks up: a late tick is simply late. A new interval
     // counts from now.
-    if (!tickTimer_.isActive() || tickTimer_.interval() != timer.interval) {
-        tickTimer_.start(timer.interval);
+    if (!tickTimer_.isActive() || tickTimer_.interval() != interval) {
+        tickTimer_.start(interval);
         tickSchedule_.restart();
+    }
+}
+
+void ZumbrelWindow::runPlacedTicks() {
+    if (placing_) {
+        return;
+    }
+    tickTimer_.stop();
+    placing_ = true;
+    nextPlaced_ = tickTiming_->firstTick(std::chrono::steady_clock::now());
+    armPlacedTimer();
+}
+
+void ZumbrelWindow::setTickTiming(TickTiming* timing) {
+    tickTiming_ = timing;
+    chosenInterval_ = form_.timer().interval;
+    tickTimingChanged();
+}
+
+void ZumbrelWindow::tickTimingChanged() {
+    // Whoever places the ticks now, the next one follows from the change.
+    placing_ = false;
+    placedTimer_.stop();
+    nextPlaced_.reset();
+    tickTimer_.stop();
+    runTimerAsForm();
+}
+
+void ZumbrelWindow::setRunning(bool running) {
+    if (form_.ended() || form_.timer().enabled == running) {
+        return;
+    }
+    if (auto* button =
+            qobject_cast<QAbstractButton*>(controls_.value(controlObjectName("Command1")))) {
+        button->click();
     }
 }
 
 void ZumbrelWindow::reportTransport(bool running) {
     if (running != transportRunning_) {
         transportRunning_ = running;
-        midiBackend_.transportChanged(running, std::chrono::steady_clock::now());
+        const auto now = std::chrono::steady_clock::now();
+        midiBackend_.transportChanged(running, now);
+        if (tickTiming_ != nullptr) {
+            tickTiming_->transportChanged(running, now);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "music/tick_schedule.h"
 #include "scene/journal.h"
 #include "shells/window/key_help.h"
+#include "shells/window/tick_timing.h"
 
 #include <QHash>
 #include <QTimer>
@@ -53,6 +54,15 @@ public:
     // The name of the scene shown in the title; empty for none.
     void showSceneName(const QString& name);
 
+    // From now on `timing` (which outlives the window) places the ticks whenever it says so;
+    // nullptr for the window's own timer alone.
+    void setTickTiming(TickTiming* timing);
+    // The tick timing began or ceased to place the ticks: the next tick follows the change.
+    void tickTimingChanged();
+    // Starts or stops the balls as the Start/Stop button does, unless they already are so: for
+    // a transport shared with other programs or gear.
+    void setRunning(bool running);
+
     // A key binding that the help (F1) lists, in the order bound.
     void addKeyBinding(const QList<QKeySequence>& keys, const QString& meaning,
                        std::function<void()> action);
@@ -101,10 +111,17 @@ private:
     void routeEvents(QWidget* widget, const ControlLayout& control);
 
     void tick();
+    // Runs one tick whose messages are due at `due`.
+    void runTick(std::chrono::steady_clock::time_point due, std::chrono::nanoseconds interval);
+    void runPlacedTick();
+    // Sets the single-shot timer for the next placed tick, or to ask again shortly.
+    void armPlacedTimer();
     void showFormState();
     void showCaption(std::string_view name, int index, const std::string& caption);
     void showIntroLabel();
     void runTimerAsForm();
+    void runOwnTimer(std::int32_t interval);
+    void runPlacedTicks();
     // Tells the output when the balls start or stop moving.
     void reportTransport(bool running);
 
@@ -117,6 +134,12 @@ private:
     PlayfieldBox* playfieldBox_ = nullptr;
     QLabel* introLabel_ = nullptr;
     QTimer tickTimer_;
+    // Ticks placed by the tick timing: one single-shot timer for the next.
+    TickTiming* tickTiming_ = nullptr;
+    QTimer placedTimer_;
+    bool placing_ = false;
+    std::optional<PlacedTick> nextPlaced_;
+    std::int32_t chosenInterval_ = 0; // the form's interval the timing last heard of
     std::function<void()> endProgram_;
     std::vector<KeyBinding> keyBindings_;
     JournalWriter* journal_ = nullptr;

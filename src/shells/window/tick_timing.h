@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+namespace zumbrel {
+
+// A tick placed in time by something other than the window's own timer.
+struct PlacedTick {
+    std::chrono::steady_clock::time_point due; // when its messages are due
+    std::chrono::nanoseconds interval{};       // its length: until the tick after it is due
+};
+
+// Where the ticks of the running toy fall when something outside the toy keeps its time: a
+// tempo and beat shared with other programs, or a MIDI clock the toy follows. While nothing
+// places them, the window's own timer ticks at the form's interval.
+//
+// Called on the GUI thread only; an implementation fed from another thread (a network session,
+// a MIDI port) hands its news over itself.
+class TickTiming {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    virtual ~TickTiming() = default;
+
+    // Whether it places the ticks now; asked whenever the window sets its timer.
+    virtual bool placesTicks() const = 0;
+    // The first tick after the balls start moving at `now` (or after it began to place the
+    // ticks while they move); nothing while none can be placed yet, and the window asks again.
+    virtual std::optional<PlacedTick> firstTick(Clock::time_point now) = 0;
+    // The tick after `previous`, which has just run; nothing while it is not known yet.
+    virtual std::optional<PlacedTick> tickAfter(const PlacedTick& previous,
+                                                Clock::time_point now) = 0;
+    // The player chose a new tick interval on the tempo strip.
+    virtual void intervalChosen(std::chrono::milliseconds /*interval*/) {}
+    // The balls started or stopped moving.
+    virtual void transportChanged(bool /*running*/, Clock::time_point /*at*/) {}
+};
+
+} // namespace zumbrel
