@@ -31,8 +31,8 @@ std::optional<int> readChannelNumber(std::string_view item) {
     int number = 0;
     const char* end = item.data() + item.size();
     const auto [stop, error] = std::from_chars(item.data(), end, number);
-    if (item.empty() || error != std::errc() || stop != end || item.front() == '-' ||
-        number < VoiceChannels::lowest || number > VoiceChannels::highest) {
+    if (error != std::errc() || stop != end || number < VoiceChannels::lowest ||
+        number > VoiceChannels::highest) {
         return std::nullopt;
     }
     return number;
