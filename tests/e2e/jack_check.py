@@ -129,17 +129,13 @@ def main():
     if not starts[0] <= clocks[0] or not clocks[-1] <= stops[0]:
         fail("clocks outside Start ... Stop")
     # 24 / N to each tick from Start to Stop. A cycle that the probe, running without real-time
-    # priority on a busy machine, does not finish in time loses its events: the clocks missing
-    # across such a cycle are excused, and a few more may lack.
+    # priority on a busy machine, does not finish in time loses its events, so a few may lack.
     ticks = (stops[0] - starts[0]) // (TICK_MS * 1000)
+    if (len(clocks) < 60 or
+            abs(len(clocks) - clocks_per_tick * ticks) > max(6, len(clocks) // 50)):
+        fail(f"{len(clocks)} clocks in {ticks} ticks: not {clocks_per_tick:.2f} to each")
     spacing = [b - a for a, b in zip(clocks, clocks[1:])]
     expected = TICK_MS * 1000 / clocks_per_tick
-    unseen = sum(round((b - a) / expected) - 1 for a, b in zip(clocks, clocks[1:])
-                 if b - a > 1.5 * expected and probe_missed(gaps, a, b))
-    if (len(clocks) < 60 or abs(len(clocks) + unseen - clocks_per_tick * ticks) >
-            max(6, len(clocks) // 50)):
-        fail(f"{len(clocks)} clocks (and {unseen} lost by the probe) in {ticks} ticks: not "
-             f"{clocks_per_tick:.2f} to each")
     # The median gap within 1.2 % of its place (100 us at four ticks to the beat).
     median = statistics.median(spacing)
     if abs(median - expected) > expected * 0.012:
