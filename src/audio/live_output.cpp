@@ -43,9 +43,10 @@ LiveOutput::LiveOutput(std::vector<std::unique_ptr<AudioDriver>> drivers, LiveOu
     : drivers_(std::move(drivers)), options_(std::move(options)),
       synth_(options_.synth ? std::make_unique<LiveSynth>(options_.soundFont) : nullptr),
       renderer_(source(), RenderTiming{startSampleRate, 0, 256, 1024}),
-      rendersOnServingThread_(std::any_of(drivers_.begin(), drivers_.end(), [](const auto& driver) {
-          return driver->rendersOnServingThread();
-      })) {
+      rendersOnServingThread_(
+          std::any_of(drivers_.begin(), drivers_.end(),
+                      [](const auto& driver) { return driver->rendersOnServingThread(); })),
+      clockPlacement_(options_.ticksPerBeat) {
     renderer_.setMessageTap([this](std::uint32_t word, std::int64_t frame) {
         if (portInUse_.load(std::memory_order_relaxed)) {
             port_.collect(word, frame);
@@ -242,16 +243,25 @@ void LiveOutput::setDueTime(std::optional<DueTime> due) {
 }
 
 void LiveOutput::transportChanged(bool running, DueTime at) {
+    if (running) {
+        clockPlacement_.start();
+    }
     if (options_.clock && portInUse_.load()) {
         port_.postClock(steadyNanos(at), running ? midi_clock::start : midi_clock::stop);
     }
 }
 
 void LiveOutput::tickDue(DueTime due, std::chrono::nanoseconds interval) {
-    if (!options_.clock || !portInUse_.load()) {
+    if (!options_.clock) {
         return;
     }
-    for (const DueTime time : midi_clock::clockTimes(due, interval)) {
+    // The place in the beat moves on with every tick, heard or not, so that a port that comes
+    // later still counts its beats from Start.
+    const midi_clock::TickClocks clocks = clockPlacement_.nextTick(due, interval);
+    if (!portInUse_.load()) {
+        return;
+    }
+    for (const DueTime time : clocks) {
         port_.postClock(steadyNanos(time), midi_clock::timingClock);
     }
 }

@@ -4,6 +4,7 @@
 #include "live_synth.h"
 #include "midi_port_schedule.h"
 #include "music/midi_backend.h"
+#include "music/midi_clock.h"
 #include "synth_renderer.h"
 
 #include <sys/types.h>
@@ -25,6 +26,7 @@ struct LiveOutputOptions {
     std::string soundFont; // empty: the first default that loads
     bool synth = true;     // false: no SoundFont is loaded; only a MIDI port carries the music
     bool clock = false;    // MIDI clock, Start and Stop on a driver's MIDI port
+    int ticksPerBeat = midi_clock::defaultTicksPerBeat; // how the clocks fall on the ticks
     // Said once when no server answers at the start.
     std::string noServerLine = "no sound server: playing silently";
 };
@@ -140,6 +142,7 @@ private:
     bool opened_ = false;
     std::optional<DueTime> due_;
     std::uint64_t posted_ = 0;
+    midi_clock::ClockPlacement clockPlacement_;
 };
 
 } // namespace zumbrel

@@ -44,6 +44,9 @@ public:
     // output is then never opened.
     void load();
 
+    // The MIDI channels the voices' notes and program changes leave on.
+    void setVoiceChannels(const VoiceChannels& channels) { midiOut_.setVoiceChannels(channels); }
+
     // Transport and quitting.
     void tick();
     void toggleRunning();       // "Start" / "Stop"

@@ -20,6 +20,13 @@ std::uint32_t wrap32(std::int64_t sum) {
 
 } // namespace
 
+std::int32_t VoiceChannels::wireValue(std::int32_t channel) const {
+    if (channel < 1 || channel > voices) {
+        return channel;
+    }
+    return numbers[static_cast<std::size_t>(channel - 1)] - 1;
+}
+
 void MidiOut::openMidiOut() {
     backend_.openDefaultOutput();
     midiHandle_ = &backend_;
@@ -52,21 +59,23 @@ std::uint32_t MidiOut::packController(std::int32_t controller, std::int32_t valu
 
 void MidiOut::sendNote(std::int32_t note, std::int32_t channel, std::int32_t velocity,
                        std::int16_t isOff) {
-    send(packNote(note, channel, velocity, isOff));
+    send(packNote(note, voiceChannels_.wireValue(channel), velocity, isOff));
 }
 
 void MidiOut::sendProgramChange(std::int16_t program, std::int16_t channel) {
-    send(packProgramChange(program, channel));
+    send(packProgramChange(program, static_cast<std::int16_t>(voiceChannels_.wireValue(channel))));
 }
 
 void MidiOut::releaseLastNote(std::int16_t note, std::int16_t channel) {
     sendNote(note, channel, 100, 1);
 }
 
+// The sweep's channel values are not a voice's: they go out as they are, so that the sweep
+// reaches every channel whichever ones the voices were given.
 void MidiOut::silenceAll() {
     for (std::int32_t channel = 1; channel <= 16; ++channel) {
         for (std::int32_t note = 0; note <= 120; ++note) {
-            sendNote(note, channel, 0, 1);
+            send(packNote(note, channel, 0, 1));
         }
     }
     for (std::int32_t channel = 0; channel <= 15; ++channel) {

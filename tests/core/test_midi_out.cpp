@@ -125,3 +125,41 @@ TEST(MidiOutSilence, SweepGoesChannelByChannelInAscendingNotes) {
         ASSERT_EQ(decoded.data2, 0) << "message " << i;
     }
 }
+
+TEST(MidiOutVoiceChannels, EachVoiceSendsOnItsChosenChannel) {
+    OpenOutput out;
+    out.midi.setVoiceChannels(VoiceChannels{{10, 11, 16}});
+    out.midi.sendNote(60, 1, 100, 0);
+    out.midi.sendNote(60, 2, 100, 1);
+    out.midi.releaseLastNote(60, 3);
+    out.midi.sendProgramChange(5, 1);
+    out.midi.sendProgramChange(127, 3);
+    // Values that are no voice's pass as they are.
+    out.midi.sendNote(60, 0, 100, 0);
+    out.midi.sendNote(60, 4, 100, 0);
+    out.midi.sendProgramChange(5, 16);
+    const std::vector<std::uint32_t> expected{0x00643C99, 0x00643C8A, 0x00643C8F, 0x000005C9,
+                                              0x00007FCF, 0x00643C90, 0x00643C94, 0x000005D0};
+    EXPECT_EQ(out.backend.messages, expected);
+}
+
+TEST(MidiOutVoiceChannels, DefaultsKeepTheVoicesOnTheirOwnValuesAndSharingIsAllowed) {
+    OpenOutput out;
+    EXPECT_EQ(out.midi.voiceChannels(), (VoiceChannels{{2, 3, 4}}));
+    out.midi.sendNote(60, 2, 100, 0);
+    out.midi.setVoiceChannels(VoiceChannels{{1, 1, 1}});
+    for (std::int16_t voice = 1; voice <= 3; ++voice) {
+        out.midi.sendProgramChange(7, voice);
+    }
+    const std::vector<std::uint32_t> expected{0x00643C92, 0x000007C0, 0x000007C0, 0x000007C0};
+    EXPECT_EQ(out.backend.messages, expected);
+}
+
+TEST(MidiOutVoiceChannels, TheSweepCoversEveryChannelWhateverTheVoicesUse) {
+    OpenOutput plain;
+    plain.midi.silenceAll();
+    OpenOutput moved;
+    moved.midi.setVoiceChannels(VoiceChannels{{10, 11, 12}});
+    moved.midi.silenceAll();
+    EXPECT_EQ(moved.backend.messages, plain.backend.messages);
+}

@@ -40,6 +40,15 @@ cases=(
     "--data|2|--data"
     "--data /no/such/folder|2|/no/such/folder"
     "stray1 stray2|2|stray2"
+    "--channels|2|--channels"
+    "--channels=|2|--channels"
+    "--channels 0,3,4|2|'0'"
+    "--channels 2,17,4|2|'17'"
+    "--channels 2,three,4|2|'three'"
+    "--channels 2,3|2|gives 2 channels"
+    "--channels 2,3,4,5|2|gives 4 channels"
+    "--channels 2,,4|2|empty"
+    "--channels 2,3,|2|empty"
 )
 for program in "$window_program" "$script_program"; do
     program_name=$(basename "$program")

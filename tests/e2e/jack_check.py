@@ -1,12 +1,15 @@
 """Compares what the JACK probe received from the program with the program's own recording.
 
-Usage: jack_check.py PROBE_OUTPUT RECORDING.mid MODE
+Usage: jack_check.py PROBE_OUTPUT RECORDING.mid MODE [--ticks-per-beat N] [--channels A,B,C]
 MODE "synth": the MIDI port delivers the recording's words in order, each at its time up to
-one period, MIDI clock six to a tick between Start and Stop, and sound on the audio ports.
+one period, MIDI clock 24 to a beat of N ticks (4 when not given) between Start and Stop, and
+sound on the audio ports; the voices' notes and program changes on the channels given (1 to
+16, 2,3,4 when not given).
 MODE "no-synth": the same words arrive, and the audio ports stay silent.
 Prints the spread of arrival against due time.
 """
 
+import argparse
 import os
 import statistics
 import sys
@@ -74,14 +77,30 @@ def align(words, recorded, gaps):
 
 
 def main():
-    midi, audio, gaps, period, rate = probe(sys.argv[1])
-    recorded = channel_messages(sys.argv[2])
-    mode = sys.argv[3]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("probe_output")
+    parser.add_argument("recording")
+    parser.add_argument("mode", choices=("synth", "no-synth"))
+    parser.add_argument("--ticks-per-beat", type=int, default=4)
+    parser.add_argument("--channels", default="2,3,4")
+    arguments = parser.parse_args()
+    midi, audio, gaps, period, rate = probe(arguments.probe_output)
+    recorded = channel_messages(arguments.recording)
+    mode = arguments.mode
     period_us = period * 1e6 / rate
+    clocks_per_tick = 24 / arguments.ticks_per_beat
 
     words = [(t, m) for t, m in midi if m[0] < 0xF0]
     if len(words) < 3:
         fail(f"only {len(words)} messages reached the MIDI port")
+    # The voices' own messages, up to Stop (the closing Silence sweep comes after it), are on
+    # their channels alone (a channel on the wire counts from 0).
+    voice_channels = {int(c) - 1 for c in arguments.channels.split(",")}
+    stop_time = next((t for t, m in midi if m == b"\xfc"), words[-1][0])
+    voice_words = [m for t, m in words if t <= stop_time]
+    if not voice_words or not {m[0] & 0x0F for m in voice_words} <= voice_channels:
+        fail(f"the voices played on the wire channels {sorted({m[0] & 0x0F for m in voice_words})}"
+             f", not on {sorted(voice_channels)}")
     pairs, excused = align(words, recorded, gaps)
     if excused:
         print(f"{excused} words lost in the {len(gaps)} cycles the probe missed")
@@ -92,7 +111,6 @@ def main():
     # percentile and the worst case is printed.
     # The notes of the session: the Silence sweep at the end is two thousand messages at one
     # moment, more than a period's MIDI buffer holds, and spreads over the next periods.
-    stop_time = next((t for t, m in midi if m == b"\xfc"), words[-1][0])
     offsets = [t - 1000 * due for t, due in pairs if t <= stop_time]
     base = statistics.median(offsets)
     deviations = sorted(abs(o - base) for o in offsets)
@@ -110,15 +128,17 @@ def main():
         fail(f"{len(starts)} Start and {len(stops)} Stop messages, not one each")
     if not starts[0] <= clocks[0] or not clocks[-1] <= stops[0]:
         fail("clocks outside Start ... Stop")
-    # Six to each tick from Start to Stop. A cycle that the probe, running without real-time
+    # 24 / N to each tick from Start to Stop. A cycle that the probe, running without real-time
     # priority on a busy machine, does not finish in time loses its events, so a few may lack.
     ticks = (stops[0] - starts[0]) // (TICK_MS * 1000)
-    if len(clocks) < 60 or abs(len(clocks) - 6 * ticks) > max(6, len(clocks) // 50):
-        fail(f"{len(clocks)} clocks in {ticks} ticks: not six to each")
+    if (len(clocks) < 60 or
+            abs(len(clocks) - clocks_per_tick * ticks) > max(6, len(clocks) // 50)):
+        fail(f"{len(clocks)} clocks in {ticks} ticks: not {clocks_per_tick:.2f} to each")
     spacing = [b - a for a, b in zip(clocks, clocks[1:])]
-    expected = TICK_MS * 1000 / 6
+    expected = TICK_MS * 1000 / clocks_per_tick
+    # The median gap within 1.2 % of its place (100 us at four ticks to the beat).
     median = statistics.median(spacing)
-    if abs(median - expected) > 100:
+    if abs(median - expected) > expected * 0.012:
         fail(f"clocks {median:.0f} us apart, not {expected:.0f}")
     misplaced = sorted(abs(s - expected) for s in spacing)
     p95 = misplaced[int(0.95 * (len(misplaced) - 1))]

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The program as a JACK client, against a private JACK server with the dummy back end and a
 # probe client of the project's own: the MIDI port carries the recording's words at their
-# times, MIDI clock runs between Start and Stop, the audio ports sound (or, with --no-synth,
-# stay silent); a port connected the moment it appears works while the SoundFont still loads;
-# the clocks keep their places when the buffer size changes; when the server goes away the
-# program runs on and says so once.
+# times on the voices' channels, MIDI clock runs between Start and Stop at the ticks per beat
+# given, the audio ports sound (or, with --no-synth, stay silent); a port connected the moment
+# it appears works while the SoundFont still loads; the clocks keep their places when the
+# buffer size changes; when the server goes away the program runs on and says so once.
 # usage: jack_session.sh <zumbrel program> <data folder> <jack_probe program>
 set -euo pipefail
 source "$(dirname "$0")/private_session.sh"
@@ -77,10 +77,12 @@ start_probe
 play_session
 /usr/bin/python3 "$checker" "$work/probe.out" "$work/take.mid" synth || fail "with the synthesiser"
 
-# --- --no-synth: only the MIDI port plays; --no-autoconnect leaves the audio ports alone -----
+# --- --no-synth: only the MIDI port plays; --no-autoconnect leaves the audio ports alone; ----
+# --- the voices on other channels, and five ticks to the beat (4.8 clocks to a tick) --------
 start_probe
-play_session --no-synth --no-autoconnect
-/usr/bin/python3 "$checker" "$work/probe.out" "$work/take.mid" no-synth || fail "with --no-synth"
+play_session --no-synth --no-autoconnect --channels 10,11,16 --ticks-per-beat 5
+/usr/bin/python3 "$checker" "$work/probe.out" "$work/take.mid" no-synth --channels 10,11,16 \
+    --ticks-per-beat 5 || fail "with --no-synth"
 
 # --- ports connected the moment they appear: the large SoundFont still loads, yet the client
 # --- is already active and midi_out carries the notes ---------------------------------------

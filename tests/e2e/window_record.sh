@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # --record: a session ended by "Bye bye", SIGTERM or SIGINT leaves a complete Standard MIDI
 # File that an independent reader parses, with every note closed, written over the old file
-# only at the end; a folder that cannot be written stops the program before its window opens.
+# only at the end, and the voices on the channels given with --channels (one of the takes);
+# a folder that cannot be written stops the program before its window opens.
 set -euo pipefail
 source "$(dirname "$0")/private_session.sh"
 read_program_arguments "$@"
@@ -13,8 +14,10 @@ mkdir -p "$out"
 for ending in byebye TERM INT; do
     take="$out/$ending.mid"
     echo "an older take" >"$take"
+    channels=2,3,4
+    [ "$ending" = TERM ] && channels=10,11,16
     started_at=$SECONDS
-    start_program "$program" "$data_dir" --record "$take"
+    start_program "$program" "$data_dir" --record "$take" --channels "$channels"
     find_window
     click "${start_button[@]}"
     sleep 3
@@ -25,7 +28,8 @@ for ending in byebye TERM INT; do
     esac
     wait_for_exit 5000 || fail "$ending: the program still runs 5 s after the ending"
     [ "$exit_status" -eq 0 ] || fail "$ending: status $exit_status"
-    /usr/bin/python3 "$checker" "$take" $((SECONDS - started_at + 1)) || fail "$ending: bad recording"
+    /usr/bin/python3 "$checker" "$take" $((SECONDS - started_at + 1)) --channels "$channels" ||
+        fail "$ending: bad recording"
     leftovers=$(find "$out" -name ".*" -type f | wc -l)
     [ "$leftovers" -eq 0 ] || fail "$ending: a temporary file was left behind"
 done

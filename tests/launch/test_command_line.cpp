@@ -83,7 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{
                         "MissingFolder", {"--data", "/no/such/folder"}, 2, "", "/no/such/folder"},
                     CommandLineCase{"FileNotFolder", {"--data", "/proc/self/exe"}, 2, "", "--data"},
-                    CommandLineCase{"DataWithoutValue", {"--data"}, 2, "", "--data"}),
+                    CommandLineCase{"DataWithoutValue", {"--data"}, 2, "", "--data"},
+                    CommandLineCase{"Channels", {"--channels", "10,11,12"}, std::nullopt, "", ""},
+                    CommandLineCase{"HelpNamesChannels", {"--help"}, 0, "--channels A,B,C", ""},
+                    CommandLineCase{"ChannelZero", {"--channels", "0,3,4"}, 2, "", "'0'"},
+                    CommandLineCase{"ChannelSeventeen", {"--channels", "2,17,4"}, 2, "", "'17'"},
+                    CommandLineCase{"ChannelLetters", {"--channels", "2,3,x"}, 2, "", "'x'"},
+                    CommandLineCase{"ChannelSigned", {"--channels", "+2,3,4"}, 2, "", "'+2'"},
+                    CommandLineCase{"ChannelHuge", {"--channels=99999999999,3,4"}, 2, "", "'99"},
+                    CommandLineCase{"TwoChannels", {"--channels", "2,3"}, 2, "", "gives 2"},
+                    CommandLineCase{"FourChannels", {"--channels", "2,3,4,5"}, 2, "", "gives 4"},
+                    CommandLineCase{"EmptyChannel", {"--channels", "2,,4"}, 2, "", "empty"},
+                    CommandLineCase{"NoChannels", {"--channels="}, 2, "", "--channels"}),
     [](const testing::TestParamInfo<CommandLineCase>& info) {
         return std::string(info.param.name);
     });
@@ -91,6 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineOptions, DataFolderIsKept) {
     EXPECT_EQ(parse({"--data", "/tmp"}).options.dataFolder, "/tmp");
     EXPECT_EQ(parse({}).options.dataFolder, "");
+}
+
+TEST(CommandLineOptions, ChannelsAreKeptInOrderAndMayBeShared) {
+    EXPECT_EQ(parse({}).options.voiceChannels, (VoiceChannels{{2, 3, 4}}));
+    EXPECT_EQ(parse({"--channels", "10,11,12"}).options.voiceChannels,
+              (VoiceChannels{{10, 11, 12}}));
+    EXPECT_EQ(parse({"--channels=16,1,16"}).options.voiceChannels, (VoiceChannels{{16, 1, 16}}));
+    EXPECT_EQ(parse({"--channels", "02,3,4"}).options.voiceChannels, (VoiceChannels{{2, 3, 4}}));
 }
 
 } // namespace

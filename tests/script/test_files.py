@@ -96,6 +96,25 @@ class Files(unittest.TestCase):
         rise = next(i for i, s in enumerate(samples) if abs(s) > 20) // 2
         self.assertTrue(onset <= rise < onset + 64, f"the note starts at frame {rise}, not {onset}")
 
+    def test_chosen_channels_carry_the_voices_in_the_file_and_the_sweep_stays_whole(self):
+        scratch = driver.Scratch()
+        try:
+            run = scratch.run(SCRIPT + "dump\n", "--channels", "10,11,12", "--mid", "moved.mid")
+            self.assertEqual(run.status, 0, run.stderr)
+            in_file = [m for _, m in file_messages(run.path("moved.mid"))]
+            sweep_start = next(i for i, m in enumerate(in_file) if m[0] == 0x81 and m[1:] == b"\0\0")
+            voices = in_file[:sweep_start]
+            # Wire channels 9, 10, 11 are channels 10, 11, 12 as synthesisers count them.
+            self.assertEqual({m[0] & 0x0F for m in voices}, {9, 10, 11})
+            self.assertEqual({m[0] & 0xF0 for m in voices}, {0x90, 0xC0})
+            # The Silence sweep still goes over channel values 1 to 16 as it always does.
+            sweep = in_file[sweep_start: sweep_start + 16 * 121]
+            self.assertEqual([m[0] for m in sweep[::121]], [0x80 + c for c in range(1, 16)] + [0x90])
+            # The balls keep their own channel values.
+            self.assertEqual([b["channel"] for b in run.states()[-1]["balls"]], [1, 2, 3, 0])
+        finally:
+            scratch.close()
+
     def test_failed_run_writes_no_files(self):
         scratch = driver.Scratch()
         try:

@@ -2,6 +2,7 @@
 
 #include "music/data_folder.h"
 
+#include <charconv>
 #include <ostream>
 #include <system_error>
 
@@ -25,7 +26,54 @@ std::filesystem::path currentDirectory() {
     return error ? std::filesystem::path(".") : folder;
 }
 
+// One channel number, digits alone; empty when the item is not one from 1 to 16.
+std::optional<int> readChannelNumber(std::string_view item) {
+    int number = 0;
+    const char* end = item.data() + item.size();
+    const auto [stop, error] = std::from_chars(item.data(), end, number);
+    if (error != std::errc() || stop != end || number < VoiceChannels::lowest ||
+        number > VoiceChannels::highest) {
+        return std::nullopt;
+    }
+    return number;
+}
+
 } // namespace
+
+std::optional<VoiceChannels> readVoiceChannels(std::string_view text, std::string& problem) {
+    VoiceChannels channels;
+    std::size_t count = 0;
+    std::string_view rest = text;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        if (item.empty()) {
+            problem =
+                "'" + std::string(text) + "' has an empty item; give three channels, as in 2,3,4";
+            return std::nullopt;
+        }
+        const std::optional<int> number = readChannelNumber(item);
+        if (!number) {
+            problem = "'" + std::string(item) + "' is not a MIDI channel from 1 to 16";
+            return std::nullopt;
+        }
+        if (count < channels.numbers.size()) {
+            channels.numbers[count] = *number;
+        }
+        ++count;
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(comma + 1);
+    }
+    if (count != channels.numbers.size()) {
+        problem = "'" + std::string(text) + "' gives " + std::to_string(count) +
+                  (count == 1 ? " channel" : " channels") +
+                  "; give three, one for each voice, as in 2,3,4";
+        return std::nullopt;
+    }
+    return channels;
+}
 
 std::string versionText(const std::string& programName) {
     return programName + " " + ZUMBREL_VERSION;
@@ -37,6 +85,21 @@ void addCommonOptions(CLI::App& app, CommonOptions& options) {
                    "read scales.dat and chords.dat from DIR and no other folder")
         ->type_name("DIR")
         ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
+    app.add_option_function<std::string>(
+           "--channels",
+           [&options](const std::string& text) {
+               std::string problem;
+               options.voiceChannels = readVoiceChannels(text, problem).value_or(VoiceChannels{});
+           },
+           "the MIDI channels (1 to 16) of voices 1, 2 and 3 (default 2,3,4)")
+        ->type_name("A,B,C")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                std::string problem;
+                readVoiceChannels(text, problem);
+                return problem;
+            },
+            ""));
     app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
         return failed->get_name() + ": " + error.what() + "\nTry '" + failed->get_name() +
                " --help' for more information.\n";

@@ -1,23 +1,31 @@
 #pragma once
 
+#include "music/midi_out.h"
+
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zumbrel {
 
 // What both programs accept besides their own options.
 struct CommonOptions {
     std::string dataFolder; // empty when --data was not given
+    VoiceChannels voiceChannels;
 };
 
 // "NAME VERSION", the version being the project's.
 std::string versionText(const std::string& programName);
 
-// Adds --version and --data DIR to `app`, whose name must be the program's.
+// Reads "A,B,C": the MIDI channels (1 to 16) of voices 1, 2 and 3. Empty, with what is wrong
+// in `problem`, when the text is not three such numbers.
+std::optional<VoiceChannels> readVoiceChannels(std::string_view text, std::string& problem);
+
+// Adds --version, --data DIR and --channels A,B,C to `app`, whose name must be the program's.
 void addCommonOptions(CLI::App& app, CommonOptions& options);
 
 // Parses the command line before anything else happens. Empty when the program goes on;

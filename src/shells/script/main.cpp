@@ -69,6 +69,7 @@ std::unique_ptr<zumbrel::ZumbrelForm> startForm(const Options& options, zumbrel:
     try {
         auto form =
             std::make_unique<ZumbrelForm>(midi, host, findDataFolderOfThisProgram(options.common));
+        form->setVoiceChannels(options.common.voiceChannels);
         form->load();
         return form;
     } catch (const DataFileError& error) {

@@ -86,6 +86,7 @@ int runWindow(zumbrel::MidiBackend& midiOutput, Session& session) {
         return reportDataFileError(error);
     }
     zumbrel::ZumbrelWindow window(midiOutput, dataFolder);
+    window.setVoiceChannels(session.options.voiceChannels);
     try {
         window.load();
     } catch (const zumbrel::DataFileError& error) {

@@ -25,6 +25,7 @@ std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options) {
         return std::make_unique<NullMidiBackend>();
     }
     LiveOutputOptions live{options.soundFont, options.synth, options.clock};
+    live.ticksPerBeat = options.ticksPerBeat;
     if (!pulse) {
         live.noServerLine = "no JACK server: playing silently";
     }

@@ -42,6 +42,8 @@ public:
     void setEndProgram(std::function<void()> endProgram);
 
     const ZumbrelForm& form() const { return form_; }
+    // The MIDI channels the voices play on.
+    void setVoiceChannels(const VoiceChannels& channels) { form_.setVoiceChannels(channels); }
     const QTimer& tickTimer() const { return tickTimer_; }
     std::int64_t ticksRun() const { return ticksRun_; }
 
