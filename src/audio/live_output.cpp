@@ -198,6 +198,7 @@ void LiveOutput::applyTiming(const DriverTiming& timing) {
     periodFrames_.store(timing.periodFrames);
     leadFrames_.store(timing.leadFrames);
     heardLatencyFrames_.store(timing.leadFrames + margin + timing.outputLatencyFrames);
+    portLatencyFrames_.store(renderer_.latencyFrames());
     applied_ = timing;
     timingApplied_ = true;
 }
@@ -262,6 +263,15 @@ std::optional<std::chrono::nanoseconds> LiveOutput::outputLatency() const {
     }
     return std::chrono::nanoseconds(
         nanosOfFrames(heardLatencyFrames_.load(), static_cast<int>(renderer_.sampleRate())));
+}
+
+// The port takes each message at the frame the renderer plays it on, ahead of the limiter.
+std::optional<std::chrono::nanoseconds> LiveOutput::portLatency() const {
+    if (!connected() || !portInUse_.load()) {
+        return std::nullopt;
+    }
+    return std::chrono::nanoseconds(
+        nanosOfFrames(portLatencyFrames_.load(), static_cast<int>(renderer_.sampleRate())));
 }
 
 // Every word sent is taken by the renderer and, with a MIDI port, written to it; then what the
