@@ -173,7 +173,6 @@ int JackDriver::process(std::uint32_t frames) {
     jack_midi_clear_buffer(midiBuffer);
     JackMidiBlock port(midiBuffer);
     const std::int64_t cycleStart = cycleStartNanos();
-    readClockIn(frames, cycleStart);
     AudioBlock block{static_cast<float*>(jack_port_get_buffer(left, frames)),
                      static_cast<float*>(jack_port_get_buffer(right, frames)),
                      static_cast<int>(frames),
@@ -181,11 +180,13 @@ int JackDriver::process(std::uint32_t frames) {
                      &port,
                      timing()};
     audioClient_->renderBlock(block);
+    readClockIn(frames, block.timelineNanos.value_or(cycleStart));
     return 0;
 }
 
-// Each message is timed by its frame on the same time line as the blocks, so that a message
-// due that long before it goes out on midi_out at the same frame.
+// Each message is timed by its frame on the client's own time line (the one its messages
+// are placed on), so that a message due the port's latency before that time goes out on
+// midi_out at the same frame of a later cycle.
 void JackDriver::readClockIn(std::uint32_t frames, std::int64_t cycleStart) {
     jack_port_t* in = midiIn_.load(std::memory_order_acquire);
     if (in == nullptr) {

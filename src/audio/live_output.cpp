@@ -220,6 +220,7 @@ void LiveOutput::renderBlock(AudioBlock& block) {
             renderer_.lockedLastBlock() ? renderer_.skipLateFrames() : 0);
     }
     block.quietFrames = renderer_.quietFrames();
+    block.timelineNanos = renderer_.nanosOfFrame(blockStart);
     const std::int64_t took = steadyNanosNow() - began;
     if (took > longestBlockNanos_.load(std::memory_order_relaxed)) {
         longestBlockNanos_.store(took, std::memory_order_relaxed);

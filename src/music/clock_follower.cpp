@@ -25,6 +25,8 @@ constexpr double allowanceOfNoise = 1.5;
 constexpr double smallestLimitNanos = 1e6;
 constexpr double limitOfNoise = 4.0;
 constexpr double noiseFollowing = 0.05;
+// Two clocks closer than this share of a clock came together, late.
+constexpr double burstShareOfClock = 0.5;
 // The first tick is placed once this many clocks show the tempo.
 constexpr std::size_t clocksForFirstTick = 3;
 // A clock this many clock periods late (plus a margin for a sound server's period) counts as
@@ -77,24 +79,38 @@ void ClockFollower::startedByHand(TimePoint at) {
 }
 
 void ClockFollower::hearClock(std::int64_t nanos) {
+    if (fit_ && lastClockNanos_ &&
+        static_cast<double>(nanos - *lastClockNanos_) < fit_->slope * burstShareOfClock) {
+        // Clocks that come together were held up on their way (a busy sender, a MIDI
+        // interface's buffer): neither this one nor the first of them shows where the grid is.
+        if (!recent_.empty() && recent_.back().sequence + 1 == sequence_) {
+            recent_.pop_back();
+            misses_ = missesBeforeNewest_;
+        }
+        countClock(nanos);
+        return;
+    }
+    missesBeforeNewest_ = misses_;
     if (lastClockNanos_ && static_cast<double>(nanos - *lastClockNanos_) > silenceNanos()) {
         recent_.clear();
         fit_.reset();
-        missesAbove_ = 0.0;
-        missesBelow_ = 0.0;
+        misses_ = {0.0, 0.0, 0, misses_.noise};
     } else if (fit_ && tempoChanged(nanos)) {
         // Only the clocks since the misses began count, and the one before them, which lies
         // on both tempos' grids.
-        while (!recent_.empty() && recent_.front().sequence + 1 < missesSince_) {
+        while (!recent_.empty() && recent_.front().sequence + 1 < misses_.since) {
             recent_.pop_front();
         }
-        missesAbove_ = 0.0;
-        missesBelow_ = 0.0;
+        misses_ = {0.0, 0.0, 0, misses_.noise};
     }
     recent_.push_back({sequence_, nanos});
     if (recent_.size() > fitClocks) {
         recent_.pop_front();
     }
+    countClock(nanos);
+}
+
+void ClockFollower::countClock(std::int64_t nanos) {
     ++sequence_;
     if (stoppedByMessage_) {
         // A clock while stopped keeps the tempo but does not move the song position.
@@ -108,16 +124,16 @@ void ClockFollower::hearClock(std::int64_t nanos) {
 bool ClockFollower::tempoChanged(std::int64_t nanos) {
     const double miss = static_cast<double>(nanos - fit_->anchorNanos) -
                         fittedNanos(static_cast<double>(sequence_));
-    const double allowance = std::max(smallestAllowanceNanos, noiseNanos_ * allowanceOfNoise);
-    const double limit = std::max(smallestLimitNanos, noiseNanos_ * limitOfNoise);
+    const double allowance = std::max(smallestAllowanceNanos, misses_.noise * allowanceOfNoise);
+    const double limit = std::max(smallestLimitNanos, misses_.noise * limitOfNoise);
     const double counted = std::clamp(miss, -limit / 2, limit / 2);
-    noiseNanos_ += (std::fabs(counted) - noiseNanos_) * noiseFollowing;
-    if (missesAbove_ == 0.0 && missesBelow_ == 0.0) {
-        missesSince_ = sequence_;
+    misses_.noise += (std::fabs(counted) - misses_.noise) * noiseFollowing;
+    if (misses_.above == 0.0 && misses_.below == 0.0) {
+        misses_.since = sequence_;
     }
-    missesAbove_ = std::max(0.0, missesAbove_ + counted - allowance);
-    missesBelow_ = std::max(0.0, missesBelow_ - counted - allowance);
-    return missesAbove_ > limit || missesBelow_ > limit;
+    misses_.above = std::max(0.0, misses_.above + counted - allowance);
+    misses_.below = std::max(0.0, misses_.below - counted - allowance);
+    return misses_.above > limit || misses_.below > limit;
 }
 
 // Weighted least squares of time against place in the stream, worked relative to the newest

@@ -82,6 +82,8 @@ private:
     };
 
     void hearClock(std::int64_t nanos);
+    // Moves the stream (and, unless stopped, the song position) on by the clock at `nanos`.
+    void countClock(std::int64_t nanos);
     // Whether the clock heard at `nanos` shows, with those before it, that the tempo changed.
     bool tempoChanged(std::int64_t nanos);
     void refit();
@@ -102,11 +104,16 @@ private:
     std::int64_t runningSinceNanos_ = 0;
     std::deque<HeardClock> recent_;
     std::optional<Fit> fit_;
-    double noiseNanos_ = 0.0; // the typical distance of a clock from the fit
-    // Misses of the fit summed each way, and the clock where the present sum began.
-    double missesAbove_ = 0.0;
-    double missesBelow_ = 0.0;
-    std::int64_t missesSince_ = 0;
+    // How the clocks miss the fit: summed each way, from the clock where the present sums
+    // began, and the typical distance of a clock from the fit.
+    struct Misses {
+        double above = 0.0;
+        double below = 0.0;
+        std::int64_t since = 0;
+        double noise = 0.0;
+    };
+    Misses misses_;
+    Misses missesBeforeNewest_; // as they were before the newest clock in the fit
 };
 
 } // namespace zumbrel

@@ -47,6 +47,8 @@ public:
         }
     }
     std::int64_t next() const { return next_; }
+    // The next `count` clocks were sent by other means.
+    void skip(std::int64_t count) { next_ += count; }
 
     // From the next clock on, another tempo; the grid goes on from where it is.
     void changeTempo(double bpm) {
@@ -131,6 +133,31 @@ TEST(ClockFollowerTest, JitteredClocksGiveTicksNearTheGrid) {
         }
         EXPECT_LT(worst, 0.6e6) << ticksPerBeat << " ticks a beat";
     }
+}
+
+// A sender that is sometimes held up sends a tick's first clocks late, all together: the
+// ticks keep to the grid the others show.
+TEST(ClockFollowerTest, ClocksHeldUpAndSentTogetherDoNotMoveTheGrid) {
+    ClockFollower follower(4);
+    ClockStream stream(follower, 150.0);
+    follower.receive(atNanos(stream.gridNanos(-0.5)), ClockFollower::start);
+    double worst = 0.0;
+    for (std::int64_t index = 1; index < 80; ++index) {
+        if (index % 3 == 0) {
+            // This tick's first three clocks, 18 ms late for the first, come at once.
+            const double together = stream.gridNanos(static_cast<double>(index * 6 + 2)) + 1e6;
+            for (int clock = 0; clock < 3; ++clock) {
+                follower.receive(atNanos(together), clockByte);
+            }
+            stream.skip(3);
+        }
+        stream.sendUntil(index * 6 + 5);
+        const auto tick = follower.tick(index + 1);
+        ASSERT_TRUE(tick.has_value());
+        worst = std::max(worst, std::fabs(nanosOf(tick->at) -
+                                          stream.gridNanos(static_cast<double>(index * 6 + 6))));
+    }
+    EXPECT_LT(worst, 0.05e6);
 }
 
 TEST(ClockFollowerTest, FirstTickWaitsForTheTempoThenFallsOnTheFirstPlaceLeft) {

@@ -2,8 +2,10 @@
 # Two programs on a private JACK dummy server: the first sends its MIDI clock (--clock), the
 # second follows it (--follow-clock) with the first's midi_out connected to its midi_in; a
 # probe client records each one's midi_out. The follower's notes fall on the leader's clock
-# grid, it starts and stops with the leader (Space pressed in the leader's window), and when
-# the clocks are cut (the ports disconnected) it stops within 0.6 s and says so once.
+# grid, it starts and stops with the leader (Space pressed in the leader's window), a Stop and
+# a Continue from elsewhere (the probe's midi_out) stop it and let it go on from where it
+# stood, and when the clocks are cut (the ports disconnected) it stops within 0.6 s and says so
+# once.
 # The checker runs under Debian's Python, which has python3-mido.
 # usage: clock_follow.sh <zumbrel program> <data folder> <jack_probe program> [figures SECONDS]
 set -euo pipefail
@@ -77,6 +79,8 @@ wait_for 5 connect_port zumbrel:midi_out "$follower_port" ||
     fail "cannot connect the leader to $follower_port"
 wait_for 5 connected "${follower_port%:midi_in}:midi_out" follower_probe:midi_in ||
     fail "the follower's midi_out is not connected to its probe"
+wait_for 5 connect_port follower_probe:midi_out "$follower_port" ||
+    fail "cannot connect the probe to $follower_port"
 window=$leader_window
 
 # Start, play, Stop, and Start again: each followed.
@@ -86,6 +90,10 @@ keys space
 sleep 1
 keys space
 sleep 2
+kill -USR2 "$follower_probe_pid" # Stop
+sleep 0.5
+kill -USR1 "$follower_probe_pid" # Continue
+sleep 1.5
 # The clocks are cut while both play.
 read -r before took < <(disconnect_timed zumbrel:midi_out "$follower_port")
 # The disconnection took effect while jack_disconnect ran: counted from the middle.

@@ -3,6 +3,7 @@
 Usage: clock_follow_check.py LEADER_PROBE FOLLOWER_PROBE CUT_STEADY_US [figures]
 LEADER_PROBE holds the leader's midi_out (clock, Start, Stop and its own notes),
 FOLLOWER_PROBE the follower's (its notes and, with --clock, its own Start and Stop).
+The leader's grid is fitted to its clocks (robustly, as a busy leader sends some clocks late).
 Checks: the follower started and stopped with each of the leader's runs; its note-ons fall on
 the leader's tick grid (every sixth clock from the run's Start) within 1 ms for 99 in 100;
 after the clocks were cut at CUT_STEADY_US (steady clock, microseconds) it stopped within
@@ -61,27 +62,54 @@ def clocks_in_runs(midi):
     return result
 
 
+def own_runs(midi):
+    """A follower's runs by its own Start and Stop (--clock): (start, stop or None)."""
+    result, start = [], None
+    for time, message in midi:
+        if message == b"\xfa":
+            start = time
+        elif message == b"\xfc" and start is not None:
+            result.append((start, time))
+            start = None
+    if start is not None:
+        result.append((start, None))
+    return result
+
+
+def within(times, runs):
+    return [t for t in times if any(s <= t and (e is None or t <= e) for s, e in runs)]
+
+
 def note_ons(midi):
     return [t for t, m in midi if len(m) == 3 and m[0] & 0xF0 == 0x90 and m[2] > 0]
 
 
-def phase_errors(notes, leader_runs, gaps, every=CLOCKS_PER_TICK):
-    """Each note's distance in ms from the nearest tick (or clock, with `every` 1) of the run
-    it fell in."""
+def local_grid(clocks, near):
+    """The leader's clock grid around clock index `near`, as (time of clock 0, period): a
+    robust fit of the clocks about it, so that a clock the leader sent late (it was held up,
+    and such clocks go out together) does not move the grid."""
+    lo, hi = max(0, near - 24), min(len(clocks), near + 24)
+    steps = [(clocks[j + 6] - clocks[j]) / 6 for j in range(lo, hi - 6)]
+    period = statistics.median(steps) if steps else (clocks[-1] - clocks[0]) / (len(clocks) - 1)
+    offset = statistics.median(clocks[j] - j * period for j in range(lo, hi))
+    return offset, period
+
+
+def phase_errors(times, leader_runs, gaps, every=CLOCKS_PER_TICK):
+    """Each time's distance in ms from the nearest tick (every sixth clock from the run's
+    Start; every clock with `every` 1) of the leader's grid in the run it fell in."""
     errors = []
     for start, stop, clocks in leader_runs:
-        ticks = clocks[::every]
-        if len(ticks) < 2:
+        if len(clocks) < 12:
             continue
-        for note in notes:
-            if note < ticks[0] or (stop is not None and note > stop) or note > ticks[-1] + 100000:
+        for time in times:
+            if time < clocks[0] or time > (stop if stop is not None else clocks[-1] + 100000):
                 continue
-            i = bisect.bisect_left(ticks, note)
-            near = [ticks[j] for j in (i - 1, i) if 0 <= j < len(ticks)]
-            nearest = min(near, key=lambda t: abs(t - note))
-            if probe_missed(gaps, min(nearest, note) - 1, max(nearest, note) + 1):
+            offset, period = local_grid(clocks, bisect.bisect_left(clocks, time))
+            nearest = offset + round((time - offset) / period / every) * every * period
+            if probe_missed(gaps, min(nearest, time) - 1, max(nearest, time) + 1):
                 continue
-            errors.append(abs(note - nearest) / 1000)
+            errors.append(abs(time - nearest) / 1000)
     return errors
 
 
@@ -101,8 +129,17 @@ def main():
     cut_us = int(sys.argv[3]) + steady_offset(sys.argv[2])
     figures = len(sys.argv) > 4 and sys.argv[4] == "figures"
     leader_runs = runs(leader_midi)
-    follower_errors = phase_errors(note_ons(follower_midi), leader_runs,
+    # The follower's runs begun by the leader's Start count their ticks from it; a run begun by
+    # Continue (sent by the follower's probe) goes on from where the follower stopped, which
+    # the leader's clocks have passed meanwhile: its ticks fall on clocks, not every sixth.
+    started = [r for r in own_runs(follower_midi)
+               if any(0 <= r[0] - start < 300000 for start, _, _ in leader_runs)]
+    continued = [r for r in own_runs(follower_midi) if r not in started]
+    follower_notes = note_ons(follower_midi)
+    follower_errors = phase_errors(within(follower_notes, started), leader_runs,
                                    leader_gaps + follower_gaps)
+    continued_errors = phase_errors(within(follower_notes, continued), leader_runs,
+                                    leader_gaps + follower_gaps, every=1)
     leader_errors = phase_errors(note_ons(leader_midi), leader_runs, leader_gaps)
     # The follower's own clock (--clock) is spread over its ticks: it shows every tick's place.
     clock_errors = phase_errors(clocks_in_runs(follower_midi), leader_runs,
@@ -112,14 +149,25 @@ def main():
              f"{len(clock_errors)} follower clocks on the grid")
     print(f"follower's notes against the leader's ticks:  {describe(follower_errors)}")
     print(f"leader's notes against its own ticks:         {describe(leader_errors)}")
+    if continued_errors:
+        print(f"follower's notes after Continue, on clocks:   {describe(continued_errors)}")
     print(f"follower's clocks against the leader's clocks: "
           f"{describe(clock_errors).replace('notes', 'clocks')}")
+    leader_clocks = [t for _, _, clocks in leader_runs for t in clocks]
+    print(f"leader's clocks against its own grid:          "
+          f"{describe(phase_errors(leader_clocks, leader_runs, leader_gaps, 1))}"
+          .replace("notes", "clocks"))
     if figures:
         return
     if percentile(follower_errors, 0.99) > 1.0:
         fail("the follower's notes are off the leader's clock grid")
     if percentile(clock_errors, 0.99) > 1.0:
         fail("the follower's ticks are off the leader's clock grid")
+    # Stopped by the probe's Stop while the leader played, then on again by its Continue.
+    if len(continued) != 1:
+        fail(f"{len(continued)} runs of the follower after a Continue, not one")
+    if len(within(clocks_in_runs(follower_midi), continued)) < 20:
+        fail("the follower did not play on after Continue")
 
     starts = [t for t, m in follower_midi if m == b"\xfa"]
     stops = [t for t, m in follower_midi if m == b"\xfc"]
