@@ -5,7 +5,7 @@
 # grid, it starts and stops with the leader (Space pressed in the leader's window), a Stop and
 # a Continue from elsewhere (the probe's midi_out) stop it and let it go on from where it
 # stood, and when the clocks are cut (the ports disconnected) it stops within 0.6 s and says so
-# once.
+# once. Without a JACK server under --audio auto, it says once that no clock can be followed.
 # The checker runs under Debian's Python, which has python3-mido.
 # usage: clock_follow.sh <zumbrel program> <data folder> <jack_probe program> [figures SECONDS]
 set -euo pipefail
@@ -18,13 +18,8 @@ checker="$(dirname "$0")/clock_follow_check.py"
 
 export JACK_DEFAULT_SERVER="zumbrel-test-$$"
 export JACK_NO_AUDIO_RESERVATION=1
-# Synchronous, so that every client finishes its cycle before the next one starts, and with
-# real-time scheduling where the machine grants it.
-realtime=--no-realtime
-chrt -f 10 true 2>/dev/null && realtime=--realtime
-jackd "$realtime" -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-track $!
-wait_for 15 jack_lsp || fail "the JACK dummy server did not come up"
+# No PulseAudio either: under --audio auto the output finds no server at all.
+export PULSE_SERVER="unix:$work/no-pulse-server"
 
 start_probe() { # name
     "$probe_program" "$1" >"$work/$1.out" 2>"$work/$1.log" &
@@ -60,6 +55,26 @@ connected() { jack_lsp -c "$1" | grep -q "$2"; }
 connect_port() { connected "$1" "$2" || jack_connect "$1" "$2"; }
 
 start_display
+
+# --- no JACK server under --audio auto: said once, and the toy keeps its own time -----------
+start_follower --data "$data_dir" --follow-clock --no-autoconnect
+no_server_line="zumbrel: --follow-clock: no JACK server, so no MIDI clock can be followed"
+wait_for 10 grep -qF "$no_server_line" "$work/follower.log" ||
+    fail "the follower did not say that no clock can be followed without a JACK server"
+sleep 2 # the output tries the server again meanwhile
+[ "$(grep -cF "$no_server_line" "$work/follower.log")" -eq 1 ] ||
+    fail "the follower said more than once that no clock can be followed"
+kill -TERM "$follower_pid"
+wait_for_process "$follower_pid" 5 || fail "the follower did not end without a JACK server"
+
+# --- a leader and its follower ------------------------------------------------------------------
+# Synchronous, so that every client finishes its cycle before the next one starts, and with
+# real-time scheduling where the machine grants it.
+realtime=--no-realtime
+chrt -f 10 true 2>/dev/null && realtime=--realtime
+jackd "$realtime" -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+track $!
+wait_for 15 jack_lsp || fail "the JACK dummy server did not come up"
 start_probe leader_probe
 start_probe follower_probe
 
