@@ -96,7 +96,23 @@ wait_for 5 connected "${follower_port%:midi_in}:midi_out" follower_probe:midi_in
     fail "the follower's midi_out is not connected to its probe"
 wait_for 5 connect_port follower_probe:midi_out "$follower_port" ||
     fail "cannot connect the probe to $follower_port"
+# The follower's window, moved off the leader's, gets blocks to bounce on: more notes.
+other_window() {
+    xdotool search --onlyvisible --name "$main_window_caption" 2>/dev/null |
+        grep -vx "$leader_window" | head -n 1
+}
+wait_for 15 other_window || fail "the follower's window did not appear"
+window=$(other_window)
+xdotool windowmove --sync "$window" 500 0 2>/dev/null || xdotool windowmove "$window" 500 0
+eval "$(xdotool getwindowgeometry --shell "$window")"
+window_x=$X
+window_y=$Y
+click "${seed_button[@]}"
+click "${seed_button[@]}"
 window=$leader_window
+eval "$(xdotool getwindowgeometry --shell "$window")"
+window_x=$X
+window_y=$Y
 
 # Start, play, Stop, and Start again: each followed.
 keys space
