@@ -25,8 +25,11 @@ constexpr double allowanceOfNoise = 1.5;
 constexpr double smallestLimitNanos = 1e6;
 constexpr double limitOfNoise = 4.0;
 constexpr double noiseFollowing = 0.05;
-// Two clocks closer than this share of a clock came together, late.
+// Two clocks closer than half a clock and two milliseconds (a tempo of over 1200 beats a
+// minute) came together, late: the second bound keeps a fit that is far too slow from taking
+// every clock of a faster tempo for one held up.
 constexpr double burstShareOfClock = 0.5;
+constexpr double burstNanos = 2e6;
 // The first tick is placed once this many clocks show the tempo.
 constexpr std::size_t clocksForFirstTick = 3;
 // A clock this many clock periods late (plus a margin for a sound server's period) counts as
@@ -80,7 +83,8 @@ void ClockFollower::startedByHand(TimePoint at) {
 
 void ClockFollower::hearClock(std::int64_t nanos) {
     if (fit_ && lastClockNanos_ &&
-        static_cast<double>(nanos - *lastClockNanos_) < fit_->slope * burstShareOfClock) {
+        static_cast<double>(nanos - *lastClockNanos_) <
+            std::min(fit_->slope * burstShareOfClock, burstNanos)) {
         // Clocks that come together were held up on their way (a busy sender, a MIDI
         // interface's buffer): neither this one nor the first of them shows where the grid is.
         if (!recent_.empty() && recent_.back().sequence + 1 == sequence_) {

@@ -282,6 +282,26 @@ TEST(ClockFollowerTest, FollowsATempoChangeWithinABeat) {
     }
 }
 
+// A leader whose own timer starts over at its new tempo: a long gap, then clocks at the new
+// tempo, slower or faster. The fit must not take them for held-up clocks or keep the gap.
+TEST(ClockFollowerTest, FollowsANewTempoThatBeginsAfterAPause) {
+    for (const double to : {84.5, 250.0}) {
+        ClockFollower follower(4);
+        ClockStream stream(follower, 300.0);
+        follower.receive(atNanos(stream.gridNanos(-0.5)), ClockFollower::start);
+        stream.sendUntil(239);
+        stream.restartAfter(55.9e6, false);
+        stream.changeTempo(to);
+        for (std::int64_t index = 44; index < 60; ++index) {
+            stream.sendUntil(index * 6 - 6);
+            const auto tick = follower.tick(index);
+            ASSERT_TRUE(tick.has_value());
+            EXPECT_NEAR(nanosOf(tick->at), stream.gridNanos(static_cast<double>(index * 6)), 2e3)
+                << "to " << to << " bpm, tick " << index;
+        }
+    }
+}
+
 TEST(ClockFollowerTest, OtherMessagesChangeNothing) {
     ClockFollower follower(4);
     for (const std::uint8_t status : {0xF2, 0xFE, 0xFF, 0x90}) {

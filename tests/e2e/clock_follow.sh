@@ -2,7 +2,8 @@
 # Two programs on a private JACK dummy server: the first sends its MIDI clock (--clock), the
 # second follows it (--follow-clock) with the first's midi_out connected to its midi_in; a
 # probe client records each one's midi_out. The follower's notes fall on the leader's clock
-# grid, it starts and stops with the leader (Space pressed in the leader's window), a Stop and
+# grid (also after the leader's tempo changes), it starts and stops with the leader (Space
+# pressed in the leader's window), a Stop and
 # a Continue from elsewhere (the probe's midi_out) stop it and let it go on from where it
 # stood, and when the clocks are cut (the ports disconnected) it stops within 0.6 s and says so
 # once. Without a JACK server under --audio auto, it says once that no clock can be followed.
@@ -114,8 +115,10 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 window_x=$X
 window_y=$Y
 
-# Start, play, Stop, and Start again: each followed.
+# Start, play, a new tempo, Stop, and Start again: each followed.
 keys space
+sleep 2
+click "${tempo_strip[@]}"
 sleep "$play_seconds"
 keys space
 sleep 1
