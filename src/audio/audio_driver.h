@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace zumbrel {
 
@@ -52,6 +53,9 @@ struct AudioBlock {
     // Filled by the client: frames at the block's end that were silence with nothing played,
     // so that a driver changes its buffer only in a pause.
     int quietFrames = 0;
+    // Filled by the client: the time its own time line gives the block's first frame, for a
+    // driver that times what comes in on the same line as what goes out.
+    std::optional<std::int64_t> timelineNanos{};
 };
 
 // A sound server the live output plays through: it only moves frames and reports time and

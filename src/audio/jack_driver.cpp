@@ -75,6 +75,9 @@ AudioDriver::Ended JackDriver::serve(Client& client) {
     jack_status_t status{};
     client_ = jack_client_open(clientName, JackNoStartServer, &status);
     if (client_ == nullptr) {
+        if (ports_.clockIn != nullptr) {
+            ports_.clockIn->setPort(ClockInbox::Port::noServer);
+        }
         return Ended::noServer;
     }
     jackToSteadyNanos_ = steadyNanosNow() - static_cast<std::int64_t>(jack_get_time()) * 1000;
@@ -119,9 +122,17 @@ AudioDriver::Ended JackDriver::serve(Client& client) {
             jack_port_register(client_, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
         midiOut_.store(
             jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
+        if (ports_.clockIn != nullptr) {
+            midiIn_.store(
+                jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0));
+        }
     }
     const bool ready = active && outLeft_.load() != nullptr && outRight_.load() != nullptr &&
-                       midiOut_.load() != nullptr;
+                       midiOut_.load() != nullptr &&
+                       (ports_.clockIn == nullptr || midiIn_.load() != nullptr);
+    if (ready && ports_.clockIn != nullptr) {
+        ports_.clockIn->setPort(ClockInbox::Port::open);
+    }
     if (ready) {
         connectPorts();
         outputLatency_.store(playbackLatency());
@@ -141,6 +152,10 @@ AudioDriver::Ended JackDriver::serve(Client& client) {
     outLeft_.store(nullptr);
     outRight_.store(nullptr);
     midiOut_.store(nullptr);
+    midiIn_.store(nullptr);
+    if (ports_.clockIn != nullptr) {
+        ports_.clockIn->setPort(ClockInbox::Port::closed);
+    }
     audioClient_ = nullptr;
     const std::lock_guard lock(mutex_);
     return stopping_ ? Ended::stopped : Ended::serverGone;
@@ -157,14 +172,39 @@ int JackDriver::process(std::uint32_t frames) {
     void* midiBuffer = jack_port_get_buffer(midi, frames);
     jack_midi_clear_buffer(midiBuffer);
     JackMidiBlock port(midiBuffer);
+    const std::int64_t cycleStart = cycleStartNanos();
     AudioBlock block{static_cast<float*>(jack_port_get_buffer(left, frames)),
                      static_cast<float*>(jack_port_get_buffer(right, frames)),
                      static_cast<int>(frames),
-                     cycleStartNanos(),
+                     cycleStart,
                      &port,
                      timing()};
     audioClient_->renderBlock(block);
+    readClockIn(frames, block.timelineNanos.value_or(cycleStart));
     return 0;
+}
+
+// Each message is timed by its frame on the client's own time line (the one its messages
+// are placed on), so that a message due the port's latency before that time goes out on
+// midi_out at the same frame of a later cycle.
+void JackDriver::readClockIn(std::uint32_t frames, std::int64_t cycleStart) {
+    jack_port_t* in = midiIn_.load(std::memory_order_acquire);
+    if (in == nullptr) {
+        return;
+    }
+    void* buffer = jack_port_get_buffer(in, frames);
+    const std::uint32_t count = jack_midi_get_event_count(buffer);
+    const int rate = sampleRate_.load(std::memory_order_relaxed);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) {
+            continue;
+        }
+        const std::uint8_t status = event.buffer[0];
+        if (status == 0xF8 || status == 0xFA || status == 0xFB || status == 0xFC) {
+            ports_.clockIn->push({cycleStart + nanosOfFrames(event.time, rate), status});
+        }
+    }
 }
 
 // When this period's first frame is due, on the steady clock: JACK's own estimate, free of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_driver.h"
+#include "music/clock_inbox.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -17,6 +18,8 @@ namespace zumbrel {
 struct JackPorts {
     bool autoconnect = true; // audio ports to the system's playback ports
     std::string midiConnect; // a JACK port to connect the MIDI port to, or empty
+    // A MIDI input port, midi_in, whose clock, Start, Continue and Stop go here; none when null.
+    ClockInbox* clockIn = nullptr;
 };
 
 // The program as a JACK client named "zumbrel": two audio ports (out_left, out_right) and a
@@ -24,7 +27,8 @@ struct JackPorts {
 // its ports are registered, so that a port can be connected the moment it appears (as session
 // managers and patchbays do), and every period is rendered from the first one on. The buffer
 // size may change while the client runs (PipeWire's JACK service does this); the period
-// reported follows it.
+// reported follows it. With an inbox for a clock to follow, there is also a MIDI input port
+// (midi_in): its real-time messages are handed over, each with the time of its frame.
 //
 // A JACK server is never started: serve() only reaches one that runs already, and returns when
 // it shuts down.
@@ -44,6 +48,8 @@ public:
 
 private:
     int process(std::uint32_t frames);
+    // The process thread: hands the clock messages of midi_in to the inbox.
+    void readClockIn(std::uint32_t frames, std::int64_t cycleStart);
     void connectPorts();
     void ended();
     std::int64_t cycleStartNanos() const;
@@ -54,6 +60,7 @@ private:
     std::atomic<jack_port_t*> outLeft_{nullptr};
     std::atomic<jack_port_t*> outRight_{nullptr};
     std::atomic<jack_port_t*> midiOut_{nullptr};
+    std::atomic<jack_port_t*> midiIn_{nullptr};
     Client* audioClient_ = nullptr;
     // JACK keeps time on a clock of its own; this turns its microseconds into the steady clock.
     std::int64_t jackToSteadyNanos_ = 0;

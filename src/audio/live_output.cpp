@@ -199,6 +199,7 @@ void LiveOutput::applyTiming(const DriverTiming& timing) {
     periodFrames_.store(timing.periodFrames);
     leadFrames_.store(timing.leadFrames);
     heardLatencyFrames_.store(timing.leadFrames + margin + timing.outputLatencyFrames);
+    portLatencyFrames_.store(renderer_.latencyFrames());
     applied_ = timing;
     timingApplied_ = true;
 }
@@ -220,6 +221,7 @@ void LiveOutput::renderBlock(AudioBlock& block) {
             renderer_.lockedLastBlock() ? renderer_.skipLateFrames() : 0);
     }
     block.quietFrames = renderer_.quietFrames();
+    block.timelineNanos = renderer_.nanosOfFrame(blockStart);
     const std::int64_t took = steadyNanosNow() - began;
     if (took > longestBlockNanos_.load(std::memory_order_relaxed)) {
         longestBlockNanos_.store(took, std::memory_order_relaxed);
@@ -272,6 +274,15 @@ std::optional<std::chrono::nanoseconds> LiveOutput::outputLatency() const {
     }
     return std::chrono::nanoseconds(
         nanosOfFrames(heardLatencyFrames_.load(), static_cast<int>(renderer_.sampleRate())));
+}
+
+// The port takes each message at the frame the renderer plays it on, ahead of the limiter.
+std::optional<std::chrono::nanoseconds> LiveOutput::portLatency() const {
+    if (!connected() || !portInUse_.load()) {
+        return std::nullopt;
+    }
+    return std::chrono::nanoseconds(
+        nanosOfFrames(portLatencyFrames_.load(), static_cast<int>(renderer_.sampleRate())));
 }
 
 // Every word sent is taken by the renderer and, with a MIDI port, written to it; then what the

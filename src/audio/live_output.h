@@ -82,6 +82,7 @@ public:
     void transportChanged(bool running, DueTime at) override;
     void tickDue(DueTime due, std::chrono::nanoseconds interval) override;
     std::optional<std::chrono::nanoseconds> outputLatency() const override;
+    std::optional<std::chrono::nanoseconds> portLatency() const override;
 
     // True while a server is reached.
     bool connected() const { return connected_.load(); }
@@ -136,6 +137,7 @@ private:
     std::atomic<int> periodFrames_{0};
     std::atomic<int> leadFrames_{0};
     std::atomic<int> heardLatencyFrames_{0};
+    std::atomic<int> portLatencyFrames_{0};
     std::atomic<std::int64_t> longestBlockNanos_{0};
 
     // Sending side.

@@ -62,6 +62,11 @@ std::int64_t SynthRenderer::frameOf(std::int64_t dueNanos) const {
     return lockFrame_ + std::llround(frames) + timing_.latencyFrames;
 }
 
+std::int64_t SynthRenderer::nanosOfFrame(std::int64_t frame) const {
+    return lockNanos_ + std::llround(static_cast<double>(frame - lockFrame_) * nanosPerSecond /
+                                     timing_.sampleRate);
+}
+
 // Where the clock says this block is, against where the mapping expects it.
 bool SynthRenderer::followClock(std::int64_t blockNanos, int frames, bool trusted) {
     if (!locked_) {

@@ -104,6 +104,9 @@ public:
     // Rendering side: the frame a message due at `dueNanos` lands on, for an output that places
     // other messages (MIDI clock) on the same time line.
     std::int64_t frameOf(std::int64_t dueNanos) const;
+    // Rendering side: the time of `frame` on the same mapping (without the latency): a message
+    // due this long before `frame` less the latency lands on it.
+    std::int64_t nanosOfFrame(std::int64_t frame) const;
     // How late a message may be when the mapping (re)locks and still be played.
     int skipLateFrames() const;
     // Rendering side: whether the last block (re)locked the mapping to the clock.

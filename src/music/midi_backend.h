@@ -35,6 +35,9 @@ public:
     // sound server reports it (what a beat shared with other programs is to be set ahead by);
     // nothing when it is not known or not playing.
     virtual std::optional<std::chrono::nanoseconds> outputLatency() const { return std::nullopt; }
+    // For an output with a MIDI port: how long after its due time a message goes out on the
+    // port (what a tick is set ahead by to fall on a followed clock); nothing when not known.
+    virtual std::optional<std::chrono::nanoseconds> portLatency() const { return std::nullopt; }
 };
 
 // Goes nowhere: the output of a machine without any synthesiser.

@@ -32,6 +32,9 @@ public:
     std::optional<std::chrono::nanoseconds> outputLatency() const override {
         return output_.outputLatency();
     }
+    std::optional<std::chrono::nanoseconds> portLatency() const override {
+        return output_.portLatency();
+    }
 
     // What was sent so far, with a note-off at `end` (by default now) for every note still
     // sounding.

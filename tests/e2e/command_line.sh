@@ -71,6 +71,16 @@ for program in "$window_program" "$script_program"; do
     done
 done
 
+# Options that parse but do not go together: one line, status 2, before any window or sound.
+for audio in pulse none; do
+    run "$window_program" --follow-clock --audio "$audio"
+    what="zumbrel --follow-clock --audio $audio"
+    [ "$status" -eq 2 ] || fail "$what: status $status, not 2 ($err)"
+    [ -z "$out" ] || fail "$what: unexpected stdout: $out"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$what: not one error line: $err"
+    grep -qF -- "--follow-clock needs JACK" "$work/err" || fail "$what: the error does not say why: $err"
+done
+
 # Data folders: one with the shipped files, one whose first scale has another name, one with
 # the scales alone.
 mkdir -p "$work/empty" "$work/renamed" "$work/half" "$work/bin"

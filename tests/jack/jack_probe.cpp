@@ -4,7 +4,8 @@
 // event's time on the monotonic clock in microseconds), one line per period that carried
 // sound, "audio USEC PEAK", one line per stretch of cycles the server ran without it (a
 // probe without real-time priority misses some on a busy machine, and their events with
-// them), "gap LAST_USEC NEXT_USEC", and the period, "period FRAMES RATE".
+// them), "gap LAST_USEC NEXT_USEC", and the period, "period FRAMES RATE". It also has a MIDI
+// output port, midi_out, that sends Continue on SIGUSR1 and Stop on SIGUSR2, as a leader would.
 //
 // usage: jack_probe CLIENT_NAME
 
@@ -39,6 +40,9 @@ constexpr float soundFloor = 1e-4f;
 
 jack_client_t* client = nullptr;
 jack_port_t* midiIn = nullptr;
+jack_port_t* midiOut = nullptr;
+// The real-time message to send in the next cycle, or 0.
+std::atomic<int> toSend{0};
 std::array<jack_port_t*, 2> audioIn{};
 std::vector<MidiEvent> events(maxEvents);
 std::vector<AudioPeriod> periods(maxEvents);
@@ -76,6 +80,13 @@ int process(jack_nframes_t frames, void*) {
     }
     eventCount.store(n, std::memory_order_release);
 
+    void* out = jack_port_get_buffer(midiOut, frames);
+    jack_midi_clear_buffer(out);
+    if (const int status = toSend.exchange(0); status != 0) {
+        const auto byte = static_cast<jack_midi_data_t>(status);
+        jack_midi_event_write(out, 0, &byte, 1);
+    }
+
     float peak = 0.0f;
     for (jack_port_t* port : audioIn) {
         const auto* samples = static_cast<const float*>(jack_port_get_buffer(port, frames));
@@ -95,6 +106,14 @@ void stop(int) {
     stopping = 1;
 }
 
+void sendContinue(int) {
+    toSend.store(0xFB);
+}
+
+void sendStop(int) {
+    toSend.store(0xFC);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,12 +128,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     midiIn = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    midiOut = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     audioIn[0] = jack_port_register(client, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     audioIn[1] =
         jack_port_register(client, "in_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client, process, nullptr);
     std::signal(SIGTERM, stop);
     std::signal(SIGINT, stop);
+    std::signal(SIGUSR1, sendContinue);
+    std::signal(SIGUSR2, sendStop);
     if (jack_activate(client) != 0) {
         return 1;
     }

@@ -6,6 +6,7 @@
 #include "scene/autosave.h"
 #include "scene/journal.h"
 #include "shells/launch/command_line.h"
+#include "shells/window/clock_following.h"
 #include "shells/window/desktop_identity.h"
 #include "shells/window/display_check.h"
 #include "shells/window/midi_output_factory.h"
@@ -33,7 +34,9 @@ struct Session {
     zumbrel::JournalWriter* journal = nullptr;
     std::optional<zumbrel::SceneState> startScene; // a file given or the autosave
     std::string startFile;
-    std::optional<Clock::time_point> endedAt; // set when the window has closed
+    std::optional<Clock::time_point> endedAt;     // set when the window has closed
+    zumbrel::ClockInbox* followedClock = nullptr; // --follow-clock: what midi_in hears
+    zumbrel::SoundOptions sound;
 };
 
 // Reads the scene the session starts from, a file from the command line or the autosave,
@@ -95,6 +98,14 @@ int runWindow(zumbrel::MidiBackend& midiOutput, Session& session) {
     zumbrel::SceneFiles sceneFiles(window, zumbrel::autosaveFile());
     if (session.journal != nullptr) {
         window.startJournal(*session.journal);
+    }
+    // Made after the window, so gone before it: it hands the ticks back as it goes.
+    std::unique_ptr<zumbrel::ClockFollowing> following;
+    if (session.followedClock != nullptr) {
+        following = std::make_unique<zumbrel::ClockFollowing>(
+            *session.followedClock, midiOutput, session.sound.ticksPerBeat,
+            session.sound.audio == "auto", std::cerr);
+        following->attach(window);
     }
     if (session.startScene) {
         sceneFiles.openRead(*session.startScene, QString::fromStdString(session.startFile));
@@ -187,6 +198,10 @@ int main(int argc, char* argv[]) {
             zumbrel::parseCommandLine(commandLine, argc, argv, std::cout, std::cerr)) {
         return *status;
     }
+    if (const std::string problem = zumbrel::soundOptionsProblem(sound); !problem.empty()) {
+        std::cerr << "zumbrel: " << problem << std::endl;
+        return exitUsageError;
+    }
     if (const std::optional<int> status = checkSoundFont(sound.soundFont)) {
         return *status;
     }
@@ -205,7 +220,11 @@ int main(int argc, char* argv[]) {
     QApplication application(toolkitArgc, argv);
     zumbrel::endDisplayWatch();
     zumbrel::presentAsDesktopApplication();
-    const std::unique_ptr<zumbrel::MidiBackend> midiOutput = zumbrel::makeMidiOutput(sound);
+    zumbrel::ClockInbox clockInbox;
+    session.sound = sound;
+    session.followedClock = sound.followClock ? &clockInbox : nullptr;
+    const std::unique_ptr<zumbrel::MidiBackend> midiOutput =
+        zumbrel::makeMidiOutput(sound, session.followedClock);
     const int status = runSession(*midiOutput, session, sound.recordFile);
     zumbrel::letMidiOutputFinish(*midiOutput);
     return status;

@@ -6,7 +6,7 @@
 
 namespace zumbrel {
 
-std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options) {
+std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options, ClockInbox* clockIn) {
     if (options.audio == "none") {
         return std::make_unique<NullMidiBackend>();
     }
@@ -15,8 +15,8 @@ std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options) {
     const bool pulse = options.synth && (options.audio == "pulse" || options.audio == "auto");
     std::vector<std::unique_ptr<AudioDriver>> drivers;
     if (jack) {
-        drivers.push_back(
-            std::make_unique<JackDriver>(JackPorts{options.autoconnect, options.midiConnect}));
+        drivers.push_back(std::make_unique<JackDriver>(
+            JackPorts{options.autoconnect, options.midiConnect, clockIn}));
     }
     if (pulse) {
         drivers.push_back(std::make_unique<PulseDriver>());

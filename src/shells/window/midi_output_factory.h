@@ -1,5 +1,6 @@
 #pragma once
 
+#include "music/clock_inbox.h"
 #include "music/midi_backend.h"
 #include "shells/window/sound_options.h"
 
@@ -11,7 +12,9 @@ namespace zumbrel {
 // The MIDI output the program plays through, as the options ask: the live output over JACK
 // (only a server that runs already), else the built-in synthesiser through PulseAudio, else
 // nothing. Which server answers is found out on the output's own thread, never here.
-std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options);
+// With `clockIn`, the JACK client also has a MIDI input port whose clock messages go there.
+std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options,
+                                            ClockInbox* clockIn = nullptr);
 
 // Runs after the window has gone and before the process ends, so that the output can still
 // play what it was last sent (the closing note-off sweep).

@@ -34,6 +34,16 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
                    "tick is a sixteenth note)")
         ->type_name("1-8")
         ->check(CLI::Range(1, 8).description(""));
+    app.add_flag("--follow-clock", options.followClock,
+                 "JACK: follow the MIDI clock, Start, Continue and Stop that come in on the port "
+                 "midi_in (a beat of --ticks-per-beat ticks); the tempo strip has no effect");
+}
+
+std::string soundOptionsProblem(const SoundOptions& options) {
+    if (options.followClock && (options.audio == "pulse" || options.audio == "none")) {
+        return "--follow-clock needs JACK, and --audio " + options.audio + " has no MIDI input";
+    }
+    return {};
 }
 
 } // namespace zumbrel

@@ -16,9 +16,13 @@ struct SoundOptions {
     bool synth = true;
     bool clock = false;
     int ticksPerBeat = 4; // a tick is a sixteenth note by default
+    bool followClock = false;
 };
 
 void addSoundOptions(CLI::App& app, SoundOptions& options);
+
+// What is wrong with options that each parse but do not go together; empty when nothing is.
+std::string soundOptionsProblem(const SoundOptions& options);
 
 // The SoundFont option alone, which the script driver shares.
 void addSoundFontOption(CLI::App& app, std::string& soundFont);
