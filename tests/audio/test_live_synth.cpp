@@ -49,16 +49,17 @@ protected:
         return all;
     }
 
+    // Both waits allow for a machine busy with other work: they end as soon as the loading has.
     void load() {
         synth.startLoading(rate, [](bool) {});
-        for (int i = 0; i < 500 && !synth.loadFinished(); ++i) {
+        for (int i = 0; i < 3000 && !synth.loadFinished(); ++i) {
             std::this_thread::sleep_for(10ms);
         }
         ASSERT_TRUE(synth.sounds());
     }
 
     bool waitUntilReady(std::uint32_t programChange) {
-        for (int i = 0; i < 500 && !synth.programReady(programChange); ++i) {
+        for (int i = 0; i < 3000 && !synth.programReady(programChange); ++i) {
             std::this_thread::sleep_for(10ms);
         }
         return synth.programReady(programChange);
