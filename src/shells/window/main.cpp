@@ -8,6 +8,8 @@
 #include "shells/launch/command_line.h"
 #include "shells/window/desktop_identity.h"
 #include "shells/window/display_check.h"
+#include "shells/window/link_options.h"
+#include "shells/window/link_timing.h"
 #include "shells/window/midi_output_factory.h"
 #include "shells/window/quit_signals.h"
 #include "shells/window/scene_files.h"
@@ -30,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 struct Session {
     zumbrel::CommonOptions options;
     zumbrel::SceneOptions scenes;
+    zumbrel::LinkOptions link;
     zumbrel::JournalWriter* journal = nullptr;
     std::optional<zumbrel::SceneState> startScene; // a file given or the autosave
     std::string startFile;
@@ -92,6 +95,7 @@ int runWindow(zumbrel::MidiBackend& midiOutput, Session& session) {
         return reportDataFileError(error);
     }
     zumbrel::SceneFiles sceneFiles(window, zumbrel::autosaveFile());
+    zumbrel::LinkTiming linkTiming(window, midiOutput, session.link);
     if (session.journal != nullptr) {
         window.startJournal(*session.journal);
     }
@@ -182,10 +186,12 @@ int main(int argc, char* argv[]) {
     zumbrel::addCommonOptions(commandLine, session.options);
     zumbrel::addSceneOptions(commandLine, session.scenes);
     zumbrel::addSoundOptions(commandLine, sound);
+    zumbrel::addLinkOptions(commandLine, session.link);
     if (const std::optional<int> status =
             zumbrel::parseCommandLine(commandLine, argc, argv, std::cout, std::cerr)) {
         return *status;
     }
+    session.link.ticksPerBeat = sound.ticksPerBeat;
     if (const std::optional<int> status = checkSoundFont(sound.soundFont)) {
         return *status;
     }

@@ -550,6 +550,16 @@ void ZumbrelWindow::setRunning(bool running) {
     }
 }
 
+void ZumbrelWindow::setTickInterval(std::int32_t interval) {
+    if (form_.ended() || form_.timer().interval == interval) {
+        return;
+    }
+    chosenInterval_ = interval;
+    form_.setTimerInterval(interval);
+    showFormState();
+    emit sceneChanged();
+}
+
 void ZumbrelWindow::reportTransport(bool running) {
     if (running != transportRunning_) {
         transportRunning_ = running;
