@@ -46,9 +46,11 @@ LiveOutput::LiveOutput(std::vector<std::unique_ptr<AudioDriver>> drivers, LiveOu
       rendersOnServingThread_(std::any_of(drivers_.begin(), drivers_.end(), [](const auto& driver) {
           return driver->rendersOnServingThread();
       })) {
+    // The port's messages go out with the synthesiser's sound, which the limiter delays: both
+    // are heard the same latency after their due time.
     renderer_.setMessageTap([this](std::uint32_t word, std::int64_t frame) {
         if (portInUse_.load(std::memory_order_relaxed)) {
-            port_.collect(word, frame);
+            port_.collect(word, frame + renderer_.delayFrames());
         }
     });
 }
@@ -213,9 +215,10 @@ void LiveOutput::renderBlock(AudioBlock& block) {
     const std::int64_t blockStart = renderer_.renderedFrames();
     renderer_.render(block.left, block.right, block.frames, block.stampNanos, block.stampTrusted);
     if (block.midi != nullptr) {
+        const int delay = renderer_.delayFrames();
         port_.writeBlock(
             *block.midi, blockStart, block.frames,
-            [this](std::int64_t dueNanos) { return renderer_.frameOf(dueNanos); },
+            [this, delay](std::int64_t dueNanos) { return renderer_.frameOf(dueNanos) + delay; },
             renderer_.lockedLastBlock() ? renderer_.skipLateFrames() : 0);
     }
     block.quietFrames = renderer_.quietFrames();

@@ -39,10 +39,12 @@ private:
 };
 
 // One peer of a tempo and beat shared over the local network (Ableton Link). It is built left
-// out of the network with the toy's tempo already committed, so that a later join meets the
-// session with a consistent state and takes the session's tempo. Apart from the events, which
-// come on the session's threads, every call is made on one application thread; nothing here
-// is for an audio thread.
+// out of the network with the toy's tempo already committed, so that a join meets the session
+// with a settled state. Where two sessions meet, the one begun earlier wins (by more than half
+// a second; else an order of their ids): built just before it joins, the peer takes the tempo
+// of a session already running, while its own tempo holds for those that come later. Apart from the
+// events, which come on the session's threads, every call is made on one application thread;
+// nothing here is for an audio thread.
 class LinkSession {
 public:
     using Clock = std::chrono::steady_clock;

@@ -47,12 +47,13 @@ void LinkTiming::setJoined(bool join) {
         return;
     }
     if (join) {
-        if (!session_) {
-            const double tempo = beat_grid::tempoOfInterval(
-                std::chrono::milliseconds(window_.form().timer().interval), options_.ticksPerBeat);
-            LinkEvents& events = *this;
-            session_ = std::make_unique<LinkSession>(tempo, options_.startStop, events);
-        }
+        // A peer built afresh, with the toy's tempo committed: a session already running meets
+        // a younger one, and its tempo wins, as a player joining it expects.
+        session_.reset();
+        const double tempo = beat_grid::tempoOfInterval(
+            std::chrono::milliseconds(window_.form().timer().interval), options_.ticksPerBeat);
+        LinkEvents& events = *this;
+        session_ = std::make_unique<LinkSession>(tempo, options_.startStop, events);
         session_->join();
         say("joined");
     } else {
@@ -101,7 +102,6 @@ void LinkTiming::intervalChosen(std::chrono::milliseconds interval) {
     if (!session_ || interval.count() <= 0) {
         return;
     }
-    // Kept even while out of the session, so that a later join starts from it.
     session_->proposeTempo(beat_grid::tempoOfInterval(interval, options_.ticksPerBeat));
     if (joined()) {
         // Not from inside the window's own call: the next tick goes on the new grid.
