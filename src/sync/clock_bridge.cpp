@@ -9,7 +9,9 @@ void ClockBridge::take(const Reading* readings, int count) {
     for (int i = 0; i < count; ++i) {
         const Reading& reading = readings[i];
         const auto width = reading.after - reading.before;
-        if (width < Clock::duration::zero() || width > widestBracket) {
+        // A preempted reading is left out, unless there is no offset yet: a rough one is
+        // better than none, and the next batches refine it.
+        if (width < Clock::duration::zero() || (offset_ && width > widestBracket)) {
             continue;
         }
         if (best == nullptr || width < best->after - best->before) {

@@ -21,8 +21,8 @@ public:
         Clock::time_point after;
     };
 
-    // Takes a batch of readings made close together; those whose bracket is wider than
-    // `widestBracket` (a preempted reading) are left out.
+    // Takes a batch of readings made close together; once an offset is known, those whose
+    // bracket is wider than `widestBracket` (a preempted reading) are left out.
     void take(const Reading* readings, int count);
     bool known() const { return offset_.has_value(); }
 

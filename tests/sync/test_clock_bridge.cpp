@@ -48,13 +48,18 @@ TEST(ClockBridge, TheNarrowestReadingGivesTheOffset) {
     EXPECT_EQ(bridge.toSteady(other).time_since_epoch(), std::chrono::nanoseconds(other) + offset);
 }
 
-TEST(ClockBridge, PreemptedReadingsAreLeftOut) {
+TEST(ClockBridge, PreemptedReadingsAreLeftOutOnceAnOffsetIsKnown) {
     ClockBridge bridge;
-    take(bridge, {readingAt(100s, 1s, 5ms), readingAt(100s, 1s, -1us)});
+    take(bridge, {readingAt(100s, 1s, -1us)}); // a bracket that runs backwards: no reading
     EXPECT_FALSE(bridge.known());
-    take(bridge, {readingAt(100s, 1s, 10us)});
-    take(bridge, {readingAt(101s, 1s + 3ms, 1ms)}); // wide: it would pull the offset away
-    EXPECT_EQ(keptOffset(bridge), 1s);
+    // Without an offset, a rough reading is better than none.
+    take(bridge, {readingAt(100s, 1s + 1ms, 3ms)});
+    EXPECT_EQ(keptOffset(bridge), 1s + 1ms);
+    take(bridge, {readingAt(101s, 1s, 10us)});
+    EXPECT_EQ(keptOffset(bridge), 1s + 1ms - ClockBridge::largestStep);
+    // Wide: it would pull the offset away.
+    take(bridge, {readingAt(102s, 1s + 4ms, 1ms)});
+    EXPECT_EQ(keptOffset(bridge), 1s + 1ms - ClockBridge::largestStep);
 }
 
 TEST(ClockBridge, DriftIsFollowedSmoothlyAndAJumpAtOnce) {

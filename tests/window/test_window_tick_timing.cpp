@@ -156,6 +156,21 @@ private slots:
         QVERIFY(timing_->chosen.back() > 140ms && timing_->chosen.back() < 160ms);
     }
 
+    void anIntervalFollowedFromOutsideIsNotPassedBackAsAChoice() {
+        // A shared tempo sets the form's interval; proposing it back would feed the session
+        // its own tempo, rounded.
+        window_->setTickInterval(155);
+        QCOMPARE(window_->form().timer().interval, 155);
+        window_->setRunning(true);
+        window_->setRunning(false);
+        QVERIFY(timing_->chosen.empty());
+        // With nothing placing the ticks, the own timer ticks at the followed interval.
+        timing_->places = false;
+        window_->tickTimingChanged();
+        window_->setRunning(true);
+        QCOMPARE(window_->tickTimer().interval(), 155);
+    }
+
 private:
     std::unique_ptr<TickRecordingBackend> midi_;
     std::unique_ptr<ZumbrelWindow> window_;
