@@ -47,7 +47,7 @@ play() {
         click "${speed_bar_end[i]}" "${speed_bar_end[i + 1]}"
     done
     click "${seed_button[@]}"
-    click "${start_button[@]}"
+    click_away "${start_button[@]}"
     sleep "$seconds"
     click "${start_button[@]}"
     click "${bye_button[@]}"
@@ -69,6 +69,7 @@ section_own() {
 }
 
 start_display
+display_in_realtime
 start_sync_jack
 echo "load average $(cut -d' ' -f1 /proc/loadavg), $seconds s a section"
 for section in "${sections[@]}"; do

@@ -20,6 +20,7 @@ import sys
 TICKS_PER_BEAT = 4
 CLOCKS_PER_BEAT = 24
 TIMING_CLOCK, START, STOP = b"\xf8", b"\xfa", b"\xfc"
+MAX_GRID_WIDTH_US = 100
 
 
 def fail(text):
@@ -57,7 +58,8 @@ class Peer:
                 parts = line.split()
                 if not parts:
                     continue
-                if parts[0] == "grid":
+                # A grid line read across a preemption places its beat only roughly.
+                if parts[0] == "grid" and int(parts[4]) <= MAX_GRID_WIDTH_US:
                     self.grid.append((int(parts[1]), float(parts[2]), float(parts[3])))
                 elif parts[0] == "tempo":
                     self.tempos.append((int(parts[2]), float(parts[1])))

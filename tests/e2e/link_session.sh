@@ -17,6 +17,7 @@ checker="$(dirname "$0")/link_check.py"
 speed_bar_end=(100 264 100 280 100 296) # near the right end of each voice's speed bar
 
 start_display
+display_in_realtime
 start_sync_jack
 
 # --- tempo and phase: --link --clock, the peer at 97 BPM ---------------------------------------
@@ -32,19 +33,21 @@ grep -q "zumbrel: Link: joined" "$work/program.log" || fail "the program did not
 wait_for 10 grep -q "^peers 1" "$work/peer.out" || fail "the peer did not find the program"
 wait_for 10 connected_port zumbrel:out_left system:playback_1 || fail "out_left is not connected"
 latency=$(playback_latency_usec zumbrel:out_left)
-# Many bounces: the voices at their highest speed among Seed blocks.
+# Many bounces: the voices at their highest speed among many Seed blocks.
 for ((i = 0; i < ${#speed_bar_end[@]}; i += 2)); do
     click "${speed_bar_end[i]}" "${speed_bar_end[i + 1]}"
 done
-click "${seed_button[@]}"
-click "${start_button[@]}"
+for _ in 1 2 3; do
+    click "${seed_button[@]}"
+done
+click_away "${start_button[@]}"
 sleep 3 # up to a bar (2.5 s at 97 BPM) before the first tick
 mark playing
-sleep 12
+sleep 16
 peer_says tempo 133
 sleep 8
 mark clicked
-click "${tempo_strip[@]}"
+click_away "${tempo_strip[@]}"
 sleep 3
 click "${start_button[@]}"
 sleep 0.3
@@ -77,7 +80,7 @@ mark peer_stop
 peer_says stop
 sleep 1
 mark toy_start
-click "${start_button[@]}"
+click_away "${start_button[@]}"
 sleep 3
 mark toy_stop
 click "${start_button[@]}"

@@ -40,6 +40,20 @@ program_in_realtime() {
     fi
 }
 
+# Gives the X server real-time priority (below the program's) where the system allows it: the
+# window's thread waits for it while drawing, and must not miss the next tick for it.
+display_in_realtime() {
+    chrt -f -p 4 "${display_server%%:*}" >/dev/null 2>&1 || true
+}
+
+# A click at window coordinates, then the mouse off the window: a control's tooltip, shown
+# while the balls play, is drawn on the window's thread (slowly, on a virtual X server) and
+# would hold up the ticks it must post on time.
+click_away() {
+    click "$@"
+    xdotool mousemove 1023 767
+}
+
 # The steady (monotonic) clock in microseconds, the clock of the program, probe and peer.
 steady_usec() {
     python3 -c 'import time; print(time.monotonic_ns() // 1000)'

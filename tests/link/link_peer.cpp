@@ -9,7 +9,8 @@
 //   peers N                  the number of other peers changed
 //   tempo BPM USEC           the session's tempo changed (USEC: when seen)
 //   playing 0|1 USEC         the session's transport started or stopped (USEC: when seen)
-//   grid USEC BEAT BPM       every 10 ms: the session's beat (bar of 4) at USEC
+//   grid USEC BEAT BPM WIDTH every 10 ms: the session's beat (bar of 4) at USEC, read between
+//                            two steady readings WIDTH microseconds apart
 // USEC is the monotonic (steady) clock in microseconds, as the program and the JACK probe use.
 //
 // usage: link_peer BPM [--start-stop]
@@ -48,8 +49,8 @@ void printGrid(ableton::Link& link) {
     const auto linkNow = link.clock().micros();
     const long long after = steadyMicros();
     const auto session = link.captureAppSessionState();
-    print("grid %lld %.9f %.6f\n", (before + after) / 2, session.beatAtTime(linkNow, quantum),
-          session.tempo());
+    print("grid %lld %.9f %.6f %lld\n", (before + after) / 2, session.beatAtTime(linkNow, quantum),
+          session.tempo(), after - before);
 }
 
 } // namespace

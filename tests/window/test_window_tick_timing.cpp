@@ -40,13 +40,13 @@ public:
         if (withhold) {
             return std::nullopt;
         }
-        return remember({now + delay, step});
+        return remember({now + delay, step, ahead});
     }
     std::optional<PlacedTick> tickAfter(const PlacedTick& previous, Clock::time_point) override {
         if (withhold) {
             return std::nullopt;
         }
-        return remember({previous.due + previous.interval, step});
+        return remember({previous.due + previous.interval, step, ahead});
     }
     void intervalChosen(std::chrono::milliseconds interval) override { chosen.push_back(interval); }
     void transportChanged(bool running, Clock::time_point) override {
@@ -62,6 +62,7 @@ public:
     bool withhold = false;
     std::chrono::nanoseconds delay = 30ms;
     std::chrono::nanoseconds step = 20ms;
+    std::chrono::nanoseconds ahead{};
     std::vector<PlacedTick> placed;
     std::vector<std::chrono::milliseconds> chosen;
     std::vector<bool> transport;
@@ -118,6 +119,21 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(midi_->ticks.size(), ticksAtStop);
         QCOMPARE(midi_->transport, (std::vector<bool>{true, false}));
+    }
+
+    void aTickRunsAheadOfItsDueTimeWhenPlacedSo() {
+        // Its messages stay due at the placed time; they only reach the output earlier.
+        timing_->ahead = 40ms;
+        timing_->step = 100ms;
+        window_->setRunning(true);
+        QTRY_VERIFY_WITH_TIMEOUT(midi_->ticks.size() >= 4, 2000);
+        QVERIFY(sameTicks(midi_->ticks, timing_->placed, 4));
+        int early = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            QVERIFY(midi_->ranAt[i] >= midi_->ticks[i].due - timing_->ahead);
+            early += midi_->ranAt[i] < midi_->ticks[i].due ? 1 : 0;
+        }
+        QVERIFY(early > 0);
     }
 
     void aTickNotYetKnownIsAskedForAgain() {

@@ -406,7 +406,7 @@ void ZumbrelWindow::armPlacedTimer() {
         placedTimer_.start(askAgain);
         return;
     }
-    const auto wait = nextPlaced_->due - std::chrono::steady_clock::now();
+    const auto wait = nextPlaced_->due - nextPlaced_->ahead - std::chrono::steady_clock::now();
     placedTimer_.start(
         std::max(std::chrono::ceil<std::chrono::milliseconds>(wait), std::chrono::milliseconds(0)));
 }
