@@ -21,6 +21,8 @@ void say(const std::string& line) {
 // late, and a note that comes too late is heard off the beat.
 constexpr std::chrono::milliseconds runAhead(8);
 
+constexpr double defaultTempo = 120.0;
+
 std::string peersLine(std::size_t peers) {
     if (peers == 0) {
         return "no peers";
@@ -55,8 +57,12 @@ void LinkTiming::setJoined(bool join) {
         // A peer built afresh, with the toy's tempo committed: a session already running meets
         // a younger one, and its tempo wins, as a player joining it expects.
         session_.reset();
-        const double tempo = beat_grid::tempoOfInterval(
-            std::chrono::milliseconds(window_.form().timer().interval), options_.ticksPerBeat);
+        // A scene may hold an interval of 0, which gives no ticks and no tempo.
+        const std::int32_t interval = window_.form().timer().interval;
+        const double tempo = interval > 0
+                                 ? beat_grid::tempoOfInterval(std::chrono::milliseconds(interval),
+                                                              options_.ticksPerBeat)
+                                 : defaultTempo;
         LinkEvents& events = *this;
         session_ = std::make_unique<LinkSession>(tempo, options_.startStop, events);
         session_->join();
