@@ -37,11 +37,11 @@ def own_errors(midi, interval_ms):
 
 def main():
     if sys.argv[1] == "link":
-        midi, _ = read_probe(sys.argv[2])
+        midi, _, _ = read_probe(sys.argv[2])
         heard = [t + int(sys.argv[4]) for t in note_ons(midi)]
         report("Link peer's tick grid", grid_errors_ms(heard, Peer(sys.argv[3]), TICKS_PER_BEAT))
     elif sys.argv[1] == "own":
-        midi, _ = read_probe(sys.argv[2])
+        midi, _, _ = read_probe(sys.argv[2])
         report("own nominal ticks (free-running)", own_errors(midi, float(sys.argv[3])))
     else:
         sys.exit(f"sync_phase: unknown section {sys.argv[1]}")

@@ -21,6 +21,7 @@ TICKS_PER_BEAT = 4
 CLOCKS_PER_BEAT = 24
 TIMING_CLOCK, START, STOP = b"\xf8", b"\xfa", b"\xfc"
 MAX_GRID_WIDTH_US = 100
+SETTLING_US = 6_000_000
 
 
 def fail(text):
@@ -33,19 +34,33 @@ def probe_missed(gaps, after, before):
 
 
 def read_probe(path):
-    """MIDI events (usec on the steady clock, bytes) and the probe's missed cycles."""
-    midi, gaps, offset = [], [], 0
+    """MIDI events (usec on the steady clock, bytes), the probe's missed cycles and the
+    server's late cycles (usec), after which its frames lie at new times."""
+    midi, gaps, cycles, offset, period_us = [], [], [], 0, 0
     with open(path) as f:
         lines = [line.split() for line in f if line.strip()]
     for parts in lines:
         if parts[0] == "clock":
             offset = int(parts[1]) - int(parts[2])  # steady minus JACK time
+        elif parts[0] == "period":
+            period_us = int(parts[1]) * 1e6 / int(parts[2])
     for parts in lines:
         if parts[0] == "midi":
             midi.append((int(parts[1]) + offset, bytes.fromhex(parts[2])))
         elif parts[0] == "gap":
             gaps.append((int(parts[1]) + offset, int(parts[2]) + offset))
-    return midi, gaps
+        elif parts[0] == "cycle":
+            cycles.append(int(parts[2]) + offset)
+    late = [b for a, b in zip(cycles, cycles[1:]) if b - a > 1.5 * period_us]
+    return midi, gaps, late
+
+
+def after_late_cycle(usec, late):
+    """Whether a time lies in the seconds after a late cycle of the server: the dummy back end
+    then moves its frames to new times, which both the server's estimate of a frame's time and
+    the program's own mapping take seconds to follow."""
+    i = bisect.bisect_right(late, usec) - 1
+    return i >= 0 and usec - late[i] < SETTLING_US
 
 
 class Peer:
@@ -150,21 +165,26 @@ def check_tempo(midi, gaps, peer, marks):
         fail("the peer saw the strip's tempo later than a beat after the click")
 
 
-def check_phase(midi, gaps, peer, latency_us):
-    heard = [t + latency_us for t in note_ons(midi)]
+def check_phase(midi, late, peer, latency_us):
+    notes = note_ons(midi)
+    settled = [t for t in notes if not after_late_cycle(t, late)]
+    heard = [t + latency_us for t in settled]
     errors = grid_errors_ms(heard, peer, TICKS_PER_BEAT)
-    if len(errors) < 60:
-        fail(f"only {len(errors)} note-ons to judge")
+    if len(errors) < 30:
+        fail(f"only {len(errors)} note-ons to judge ({len(notes) - len(settled)} left out in "
+             f"the {SETTLING_US // 1_000_000} s after each of {len(late)} late cycles of "
+             f"the JACK server)")
     p50, p99, worst = percentile(errors, 0.5), percentile(errors, 0.99), max(errors)
     print(f"phase of {len(errors)} note-ons against the session's ticks: p50 {p50:.3f} ms, "
-          f"p99 {p99:.3f} ms, max {worst:.3f} ms")
+          f"p99 {p99:.3f} ms, max {worst:.3f} ms ({len(notes) - len(settled)} left out after "
+          f"{len(late)} late cycles of the server)")
     if p99 > 1.0:
         fail(f"note-ons off the session's tick grid by {p99:.3f} ms at the 99th percentile")
     # After each Start, the first tick (six clocks to it) falls on a bar line.
     clocks = [t for t, m in midi if m == TIMING_CLOCK]
     for start in (t for t, m in midi if m == START):
         first = next((t for t in clocks if t > start), None)
-        if first is None:
+        if first is None or after_late_cycle(first, late):
             continue
         bar_error = grid_errors_ms([first + latency_us], peer, 1 / 4)
         if bar_error and bar_error[0] > 1.0:
@@ -196,13 +216,13 @@ def check_start_stop(midi, peer, marks):
 
 def main():
     command, probe_path, peer_path, marks_path, latency = sys.argv[1:6]
-    midi, gaps = read_probe(probe_path)
+    midi, gaps, late = read_probe(probe_path)
     peer = Peer(peer_path)
     marks = read_marks(marks_path)
     if command == "tempo":
         check_tempo(midi, gaps, peer, marks)
     elif command == "phase":
-        check_phase(midi, gaps, peer, int(latency))
+        check_phase(midi, late, peer, int(latency))
     elif command == "startstop":
         check_start_stop(midi, peer, marks)
     else:

@@ -29,12 +29,12 @@ enter_private_network() {
     fi
 }
 
-# Runs the program given in `program` with real-time priority (below JACK's) where the system
-# allows it: on a loaded machine the GUI thread that posts each tick's notes then wakes on
-# time. Sets `program` to a wrapper that does so.
+# Runs the program given in `program` with real-time priority where the system allows it,
+# below that of JACK's clients (5), whose cycles the server waits for: on a loaded machine the
+# GUI thread that posts each tick's notes then wakes on time. Sets `program` to a wrapper.
 program_in_realtime() {
-    if chrt -f 5 true 2>/dev/null; then
-        printf '#!/bin/sh\nexec chrt -f 5 "%s" "$@"\n' "$program" >"$work/realtime-program"
+    if chrt -f 3 true 2>/dev/null; then
+        printf '#!/bin/sh\nexec chrt -f 3 "%s" "$@"\n' "$program" >"$work/realtime-program"
         chmod +x "$work/realtime-program"
         program="$work/realtime-program"
     fi
@@ -43,7 +43,7 @@ program_in_realtime() {
 # Gives the X server real-time priority (below the program's) where the system allows it: the
 # window's thread waits for it while drawing, and must not miss the next tick for it.
 display_in_realtime() {
-    chrt -f -p 4 "${display_server%%:*}" >/dev/null 2>&1 || true
+    chrt -f -p 2 "${display_server%%:*}" >/dev/null 2>&1 || true
 }
 
 # A click at window coordinates, then the mouse off the window: a control's tooltip, shown
