@@ -15,6 +15,7 @@ packages=(
   pulseaudio pulseaudio-utils sox python3 python3-mido
   libqt6svg6 x11-utils desktop-file-utils appstream man-db dpkg-dev file lintian
   locales libxml2-utils shared-mime-info
+  ableton-link-dev iproute2 util-linux
 )
 
 installed() {

@@ -47,9 +47,11 @@ LiveOutput::LiveOutput(std::vector<std::unique_ptr<AudioDriver>> drivers, LiveOu
           std::any_of(drivers_.begin(), drivers_.end(),
                       [](const auto& driver) { return driver->rendersOnServingThread(); })),
       clockPlacement_(options_.ticksPerBeat) {
+    // The port's messages go out with the synthesiser's sound, which the limiter delays: both
+    // are heard the same latency after their due time.
     renderer_.setMessageTap([this](std::uint32_t word, std::int64_t frame) {
         if (portInUse_.load(std::memory_order_relaxed)) {
-            port_.collect(word, frame);
+            port_.collect(word, frame + renderer_.delayFrames());
         }
     });
 }
@@ -199,7 +201,7 @@ void LiveOutput::applyTiming(const DriverTiming& timing) {
     periodFrames_.store(timing.periodFrames);
     leadFrames_.store(timing.leadFrames);
     heardLatencyFrames_.store(timing.leadFrames + margin + timing.outputLatencyFrames);
-    portLatencyFrames_.store(renderer_.latencyFrames());
+    portLatencyFrames_.store(renderer_.latencyFrames() + renderer_.delayFrames());
     applied_ = timing;
     timingApplied_ = true;
 }
@@ -215,9 +217,10 @@ void LiveOutput::renderBlock(AudioBlock& block) {
     const std::int64_t blockStart = renderer_.renderedFrames();
     renderer_.render(block.left, block.right, block.frames, block.stampNanos, block.stampTrusted);
     if (block.midi != nullptr) {
+        const int delay = renderer_.delayFrames();
         port_.writeBlock(
             *block.midi, blockStart, block.frames,
-            [this](std::int64_t dueNanos) { return renderer_.frameOf(dueNanos); },
+            [this, delay](std::int64_t dueNanos) { return renderer_.frameOf(dueNanos) + delay; },
             renderer_.lockedLastBlock() ? renderer_.skipLateFrames() : 0);
     }
     block.quietFrames = renderer_.quietFrames();
@@ -276,7 +279,7 @@ std::optional<std::chrono::nanoseconds> LiveOutput::outputLatency() const {
         nanosOfFrames(heardLatencyFrames_.load(), static_cast<int>(renderer_.sampleRate())));
 }
 
-// The port takes each message at the frame the renderer plays it on, ahead of the limiter.
+// The port takes each message at the frame its sound leaves the limiter.
 std::optional<std::chrono::nanoseconds> LiveOutput::portLatency() const {
     if (!connected() || !portInUse_.load()) {
         return std::nullopt;

@@ -78,7 +78,15 @@ std::size_t MidiPortSchedule::takeDueClocks(std::int64_t blockEnd, std::int64_t 
 
 void MidiPortSchedule::wait(const Event& event) {
     if (waitingCount_ < waiting_.size()) {
-        waiting_[(waitingStart_ + waitingCount_++) % waiting_.size()] = event;
+        // Behind any that waits for a later frame (one kept from an earlier block).
+        std::size_t place = waitingCount_++;
+        while (place > 0 &&
+               waiting_[(waitingStart_ + place - 1) % waiting_.size()].frame > event.frame) {
+            waiting_[(waitingStart_ + place) % waiting_.size()] =
+                waiting_[(waitingStart_ + place - 1) % waiting_.size()];
+            --place;
+        }
+        waiting_[(waitingStart_ + place) % waiting_.size()] = event;
     } else if (midi_clock::isRealtime(event.word)) {
         droppedClocks_.fetch_add(1, std::memory_order_relaxed);
     }
@@ -102,6 +110,9 @@ void MidiPortSchedule::writeBlock(MidiPortBlock& port, std::int64_t blockStart, 
     int lastOffset = 0;
     while (waitingCount_ > 0) {
         const Event& event = waiting_[waitingStart_];
+        if (event.frame >= blockStart + frames) {
+            break; // its frame lies in a later block
+        }
         std::array<std::uint8_t, 3> bytes{};
         const std::size_t size = midiBytes(event.word, bytes);
         const int offset = static_cast<int>(

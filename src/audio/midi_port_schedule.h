@@ -31,7 +31,8 @@ public:
     // Sending side: a clock, Start or Stop due at `dueNanos`; false (and counted) when full.
     bool postClock(std::int64_t dueNanos, std::uint32_t word);
 
-    // Rendering side, from the renderer's tap during a block.
+    // Rendering side, from the renderer's tap during a block; a frame beyond the block waits
+    // for the block that holds it.
     void collect(std::uint32_t word, std::int64_t frame);
     // Rendering side, once the block of `frames` frames from `blockStart` has been rendered:
     // writes the block's messages and clocks that fit. After the time line jumped (a stall, a

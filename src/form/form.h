@@ -51,8 +51,10 @@ public:
     void tick();
     void toggleRunning();       // "Start" / "Stop"
     void setTempo(Press press); // the tempo strip
-    void silence();             // "Silence"
-    void quit();                // "Bye bye"
+    // The tick interval set from outside the window: a tempo shared with other programs.
+    void setTimerInterval(std::int32_t interval);
+    void silence(); // "Silence"
+    void quit();    // "Bye bye"
 
     // Obstacle tools.
     void drawOrErase(Press press); // on the playfield

@@ -26,6 +26,10 @@ void ZumbrelForm::setTempo(Press press) {
     timer_.interval = static_cast<std::int32_t>(roundHalfEven(300.0 - (press.x / width) * 300.0));
 }
 
+void ZumbrelForm::setTimerInterval(std::int32_t interval) {
+    timer_.interval = interval;
+}
+
 void ZumbrelForm::silence() {
     midiOut_.silenceAll();
 }

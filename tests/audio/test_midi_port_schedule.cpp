@@ -85,6 +85,21 @@ TEST_F(MidiPortScheduleTest, MergesMessagesAndClocksInFrameOrder) {
     EXPECT_TRUE(schedule.idle());
 }
 
+// A message whose frame lies beyond the block it was applied in (the port goes with the
+// sound, which the limiter delays) waits for its own block and its place among the clocks.
+TEST_F(MidiPortScheduleTest, KeepsAMessageForTheBlockOfItsFrame) {
+    schedule.postClock(260, clock);
+    schedule.collect(MidiOut::packNote(60, 1, 90, 0), 250);
+    schedule.collect(MidiOut::packNote(62, 1, 90, 0), 300);
+    writeBlocks(1);
+    EXPECT_EQ(port.events, (std::vector<RecordingPort::Event>{{250, 0x91}}));
+    EXPECT_FALSE(schedule.idle());
+    writeBlocks(1);
+    const std::vector<RecordingPort::Event> expected{{250, 0x91}, {260, 0xF8}, {300, 0x91}};
+    EXPECT_EQ(port.events, expected);
+    EXPECT_TRUE(schedule.idle());
+}
+
 // A stall or a server reached only now leaves many clocks far overdue at once: only the last
 // goes out, at the block's start, and the rest are counted.
 TEST_F(MidiPortScheduleTest, SendsOnlyTheLastOfTheClocksFarOverdueAfterAJump) {

@@ -4,8 +4,12 @@
 // event's time on the monotonic clock in microseconds), one line per period that carried
 // sound, "audio USEC PEAK", one line per stretch of cycles the server ran without it (a
 // probe without real-time priority misses some on a busy machine, and their events with
-// them), "gap LAST_USEC NEXT_USEC", and the period, "period FRAMES RATE". It also has a MIDI
-// output port, midi_out, that sends Continue on SIGUSR1 and Stop on SIGUSR2, as a leader would.
+// them), "gap LAST_USEC NEXT_USEC", and the period, "period FRAMES RATE". A MIDI line ends
+// with the event's frame, and "cycle FRAME USEC" gives each cycle's first frame and when the
+// probe woke for it: against the server's own estimate of a frame's time, which a late cycle
+// throws off for seconds, a frame's time is then also known from the cycles themselves. It
+// also has a MIDI output port, midi_out, that sends Continue on SIGUSR1 and Stop on SIGUSR2,
+// as a leader would.
 //
 // usage: jack_probe CLIENT_NAME
 
@@ -26,6 +30,7 @@ namespace {
 
 struct MidiEvent {
     jack_time_t usec = 0;
+    jack_nframes_t frame = 0;
     std::size_t size = 0;
     std::array<unsigned char, 3> bytes{};
 };
@@ -33,6 +38,12 @@ struct MidiEvent {
 struct AudioPeriod {
     jack_time_t usec = 0;
     float peak = 0.0f;
+};
+
+// A cycle: its first frame and when the probe woke for it.
+struct Cycle {
+    jack_nframes_t frame = 0;
+    jack_time_t woke = 0;
 };
 
 constexpr std::size_t maxEvents = 1 << 18;
@@ -48,6 +59,8 @@ std::vector<MidiEvent> events(maxEvents);
 std::vector<AudioPeriod> periods(maxEvents);
 std::atomic<std::size_t> eventCount{0};
 std::atomic<std::size_t> periodCount{0};
+std::vector<Cycle> cycles(maxEvents);
+std::atomic<std::size_t> cycleCount{0};
 // Cycles the server ran without this client: a gap in its cycle times longer than a period.
 std::vector<jack_time_t> gaps(maxEvents);
 std::atomic<std::size_t> gapCount{0};
@@ -55,7 +68,13 @@ jack_time_t lastCycle = 0;
 volatile std::sig_atomic_t stopping = 0;
 
 int process(jack_nframes_t frames, void*) {
+    const jack_time_t woke = jack_get_time();
     const jack_nframes_t first = jack_last_frame_time(client);
+    const std::size_t c = cycleCount.load(std::memory_order_relaxed);
+    if (c < maxEvents) {
+        cycles[c] = {first, woke};
+        cycleCount.store(c + 1, std::memory_order_release);
+    }
     const jack_time_t cycle = jack_frames_to_time(client, first);
     const std::size_t g = gapCount.load(std::memory_order_relaxed);
     if (lastCycle != 0 && cycle - lastCycle > 1500000ULL * frames / jack_get_sample_rate(client) &&
@@ -75,6 +94,7 @@ int process(jack_nframes_t frames, void*) {
         }
         MidiEvent& out = events[n++];
         out.usec = jack_frames_to_time(client, first + event.time);
+        out.frame = first + event.time;
         out.size = std::min<std::size_t>(event.size, 3);
         std::copy_n(event.buffer, out.size, out.bytes.begin());
     }
@@ -158,7 +178,11 @@ int main(int argc, char** argv) {
         for (std::size_t b = 0; b < event.size; ++b) {
             std::printf("%02X", event.bytes[b]);
         }
-        std::printf("\n");
+        std::printf(" %u\n", event.frame);
+    }
+    for (std::size_t i = 0; i < cycleCount.load(); ++i) {
+        std::printf("cycle %u %llu\n", cycles[i].frame,
+                    static_cast<unsigned long long>(cycles[i].woke));
     }
     for (std::size_t i = 0; i < periodCount.load(); ++i) {
         std::printf("audio %llu %.5f\n", static_cast<unsigned long long>(periods[i].usec),

@@ -40,13 +40,13 @@ public:
         if (withhold) {
             return std::nullopt;
         }
-        return remember({now + delay, step});
+        return remember({now + delay, step, ahead});
     }
     std::optional<PlacedTick> tickAfter(const PlacedTick& previous, Clock::time_point) override {
         if (withhold) {
             return std::nullopt;
         }
-        return remember({previous.due + previous.interval, step});
+        return remember({previous.due + previous.interval, step, ahead});
     }
     void intervalChosen(std::chrono::milliseconds interval) override { chosen.push_back(interval); }
     void transportChanged(bool running, Clock::time_point) override {
@@ -62,6 +62,7 @@ public:
     bool withhold = false;
     std::chrono::nanoseconds delay = 30ms;
     std::chrono::nanoseconds step = 20ms;
+    std::chrono::nanoseconds ahead{};
     std::vector<PlacedTick> placed;
     std::vector<std::chrono::milliseconds> chosen;
     std::vector<bool> transport;
@@ -120,6 +121,21 @@ private slots:
         QCOMPARE(midi_->transport, (std::vector<bool>{true, false}));
     }
 
+    void aTickRunsAheadOfItsDueTimeWhenPlacedSo() {
+        // Its messages stay due at the placed time; they only reach the output earlier.
+        timing_->ahead = 40ms;
+        timing_->step = 100ms;
+        window_->setRunning(true);
+        QTRY_VERIFY_WITH_TIMEOUT(midi_->ticks.size() >= 4, 2000);
+        QVERIFY(sameTicks(midi_->ticks, timing_->placed, 4));
+        int early = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            QVERIFY(midi_->ranAt[i] >= midi_->ticks[i].due - timing_->ahead);
+            early += midi_->ranAt[i] < midi_->ticks[i].due ? 1 : 0;
+        }
+        QVERIFY(early > 0);
+    }
+
     void aTickNotYetKnownIsAskedForAgain() {
         timing_->withhold = true;
         window_->setRunning(true);
@@ -154,6 +170,21 @@ private slots:
         QVERIFY(timing_->chosen.back() ==
                 std::chrono::milliseconds(window_->form().timer().interval));
         QVERIFY(timing_->chosen.back() > 140ms && timing_->chosen.back() < 160ms);
+    }
+
+    void anIntervalFollowedFromOutsideIsNotPassedBackAsAChoice() {
+        // A shared tempo sets the form's interval; proposing it back would feed the session
+        // its own tempo, rounded.
+        window_->setTickInterval(155);
+        QCOMPARE(window_->form().timer().interval, 155);
+        window_->setRunning(true);
+        window_->setRunning(false);
+        QVERIFY(timing_->chosen.empty());
+        // With nothing placing the ticks, the own timer ticks at the followed interval.
+        timing_->places = false;
+        window_->tickTimingChanged();
+        window_->setRunning(true);
+        QCOMPARE(window_->tickTimer().interval(), 155);
     }
 
 private:

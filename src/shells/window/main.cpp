@@ -9,6 +9,8 @@
 #include "shells/window/clock_following.h"
 #include "shells/window/desktop_identity.h"
 #include "shells/window/display_check.h"
+#include "shells/window/link_options.h"
+#include "shells/window/link_timing.h"
 #include "shells/window/midi_output_factory.h"
 #include "shells/window/quit_signals.h"
 #include "shells/window/scene_files.h"
@@ -31,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 struct Session {
     zumbrel::CommonOptions options;
     zumbrel::SceneOptions scenes;
+    zumbrel::LinkOptions link;
     zumbrel::JournalWriter* journal = nullptr;
     std::optional<zumbrel::SceneState> startScene; // a file given or the autosave
     std::string startFile;
@@ -96,6 +99,11 @@ int runWindow(zumbrel::MidiBackend& midiOutput, Session& session) {
         return reportDataFileError(error);
     }
     zumbrel::SceneFiles sceneFiles(window, zumbrel::autosaveFile());
+    // One thing keeps the toy's time: a followed clock leaves no place for Link.
+    std::optional<zumbrel::LinkTiming> linkTiming;
+    if (session.followedClock == nullptr) {
+        linkTiming.emplace(window, midiOutput, session.link);
+    }
     if (session.journal != nullptr) {
         window.startJournal(*session.journal);
     }
@@ -194,12 +202,20 @@ int main(int argc, char* argv[]) {
     zumbrel::addCommonOptions(commandLine, session.options);
     zumbrel::addSceneOptions(commandLine, session.scenes);
     zumbrel::addSoundOptions(commandLine, sound);
+    zumbrel::addLinkOptions(commandLine, session.link);
     if (const std::optional<int> status =
             zumbrel::parseCommandLine(commandLine, argc, argv, std::cout, std::cerr)) {
         return *status;
     }
     if (const std::string problem = zumbrel::soundOptionsProblem(sound); !problem.empty()) {
         std::cerr << "zumbrel: " << problem << std::endl;
+        return exitUsageError;
+    }
+    session.link.ticksPerBeat = sound.ticksPerBeat;
+    if (sound.followClock && (session.link.join || session.link.startStop)) {
+        std::cerr << "zumbrel: --follow-clock cannot be used with --link or --link-start-stop: "
+                     "only one can keep the toy's time"
+                  << std::endl;
         return exitUsageError;
     }
     if (const std::optional<int> status = checkSoundFont(sound.soundFont)) {

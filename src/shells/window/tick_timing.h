@@ -9,6 +9,9 @@ namespace zumbrel {
 struct PlacedTick {
     std::chrono::steady_clock::time_point due; // when its messages are due
     std::chrono::nanoseconds interval{};       // its length: until the tick after it is due
+    // How long before `due` the window runs it (never earlier): its messages stay due at
+    // `due` but reach the output ahead of time, whatever the window's thread's own lateness.
+    std::chrono::nanoseconds ahead{};
 };
 
 // Where the ticks of the running toy fall when something outside the toy keeps its time: a

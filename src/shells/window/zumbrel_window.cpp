@@ -406,7 +406,7 @@ void ZumbrelWindow::armPlacedTimer() {
         placedTimer_.start(askAgain);
         return;
     }
-    const auto wait = nextPlaced_->due - std::chrono::steady_clock::now();
+    const auto wait = nextPlaced_->due - nextPlaced_->ahead - std::chrono::steady_clock::now();
     placedTimer_.start(
         std::max(std::chrono::ceil<std::chrono::milliseconds>(wait), std::chrono::milliseconds(0)));
 }
@@ -548,6 +548,16 @@ void ZumbrelWindow::setRunning(bool running) {
             qobject_cast<QAbstractButton*>(controls_.value(controlObjectName("Command1")))) {
         button->click();
     }
+}
+
+void ZumbrelWindow::setTickInterval(std::int32_t interval) {
+    if (form_.ended() || form_.timer().interval == interval) {
+        return;
+    }
+    chosenInterval_ = interval;
+    form_.setTimerInterval(interval);
+    showFormState();
+    emit sceneChanged();
 }
 
 void ZumbrelWindow::reportTransport(bool running) {

@@ -64,6 +64,9 @@ public:
     // Starts or stops the balls as the Start/Stop button does, unless they already are so: for
     // a transport shared with other programs or gear.
     void setRunning(bool running);
+    // Sets the form's tick interval to follow a tempo kept outside the toy; unlike a click on
+    // the tempo strip, it is not passed back to the tick timing as the player's choice.
+    void setTickInterval(std::int32_t interval);
 
     // A key binding that the help (F1) lists, in the order bound.
     void addKeyBinding(const QList<QKeySequence>& keys, const QString& meaning,

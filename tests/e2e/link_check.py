@@ -1,0 +1,233 @@
+"""Checks the program against a peer of a shared Link session, from what the JACK probe
+received on the program's MIDI port and what the peer printed (tests/link/link_peer.cpp).
+
+Usage: link_check.py COMMAND PROBE_OUTPUT PEER_OUTPUT MARKS LATENCY_US
+MARKS holds "NAME USEC" lines, moments the script noted on the steady clock; LATENCY_US is
+the playback latency of the program's ports (a note is heard that long after its frame).
+COMMAND:
+  tempo     MIDI clock at the session's 97 BPM, then at 133 BPM from one beat after the peer
+            changed it; the peer sees the tempo of a click on the strip within one beat
+  phase     every note-on heard on the session's tick grid (1 ms at the 99th percentile) and
+            the first clock after a start on a bar line
+  startstop the program starts and stops with the peer, and the peer with the program
+All times are steady-clock microseconds; the probe's JACK times are moved onto that clock.
+"""
+
+import bisect
+import math
+import sys
+
+TICKS_PER_BEAT = 4
+CLOCKS_PER_BEAT = 24
+TIMING_CLOCK, START, STOP = b"\xf8", b"\xfa", b"\xfc"
+MAX_GRID_WIDTH_US = 100
+SETTLING_US = 6_000_000
+
+
+def fail(text):
+    sys.exit("link_check: " + text)
+
+
+def probe_missed(gaps, after, before):
+    """Whether the probe skipped cycles between two times."""
+    return any(end > after and start < before for start, end in gaps)
+
+
+def read_probe(path):
+    """MIDI events (usec on the steady clock, bytes), the probe's missed cycles and the
+    server's late cycles (usec), after which its frames lie at new times."""
+    midi, gaps, cycles, offset, period_us = [], [], [], 0, 0
+    with open(path) as f:
+        lines = [line.split() for line in f if line.strip()]
+    for parts in lines:
+        if parts[0] == "clock":
+            offset = int(parts[1]) - int(parts[2])  # steady minus JACK time
+        elif parts[0] == "period":
+            period_us = int(parts[1]) * 1e6 / int(parts[2])
+    for parts in lines:
+        if parts[0] == "midi":
+            midi.append((int(parts[1]) + offset, bytes.fromhex(parts[2])))
+        elif parts[0] == "gap":
+            gaps.append((int(parts[1]) + offset, int(parts[2]) + offset))
+        elif parts[0] == "cycle":
+            cycles.append(int(parts[2]) + offset)
+    late = [b for a, b in zip(cycles, cycles[1:]) if b - a > 1.5 * period_us]
+    return midi, gaps, late
+
+
+def after_late_cycle(usec, late):
+    """Whether a time lies in the seconds after a late cycle of the server: the dummy back end
+    then moves its frames to new times, which both the server's estimate of a frame's time and
+    the program's own mapping take seconds to follow."""
+    i = bisect.bisect_right(late, usec) - 1
+    return i >= 0 and usec - late[i] < SETTLING_US
+
+
+class Peer:
+    """What the peer printed: its beat grid, tempo changes and start/stop."""
+
+    def __init__(self, path):
+        self.grid, self.tempos, self.playing = [], [], []
+        with open(path) as f:
+            for line in f:
+                parts = line.split()
+                if not parts:
+                    continue
+                # A grid line read across a preemption places its beat only roughly.
+                if parts[0] == "grid" and int(parts[4]) <= MAX_GRID_WIDTH_US:
+                    self.grid.append((int(parts[1]), float(parts[2]), float(parts[3])))
+                elif parts[0] == "tempo":
+                    self.tempos.append((int(parts[2]), float(parts[1])))
+                elif parts[0] == "playing":
+                    self.playing.append((int(parts[2]), parts[1] == "1"))
+        self.grid_times = [g[0] for g in self.grid]
+
+    def beat_at(self, usec):
+        """The session's beat at a steady time, from the grid line just before it; None where
+        the tempo changed between the lines around it or no line is near."""
+        i = bisect.bisect_right(self.grid_times, usec) - 1
+        if i < 0 or i + 1 >= len(self.grid) or usec - self.grid[i][0] > 50000:
+            return None
+        at, beat, tempo = self.grid[i]
+        if self.grid[i + 1][2] != tempo:
+            return None
+        return beat + (usec - at) / 60e6 * tempo, tempo
+
+
+def read_marks(path):
+    marks = {}
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2:
+                marks[parts[0]] = int(parts[1])
+    return marks
+
+
+def grid_errors_ms(times, peer, per_beat):
+    """How far each time lies from the nearest point of the grid `per_beat` to a beat, in ms."""
+    errors = []
+    for usec in times:
+        found = peer.beat_at(usec)
+        if found is None:
+            continue
+        beat, tempo = found
+        steps = beat * per_beat
+        errors.append(abs(steps - round(steps)) * 60e3 / (tempo * per_beat))
+    return errors
+
+
+def note_ons(midi):
+    return [t for t, m in midi if len(m) == 3 and m[0] & 0xF0 == 0x90 and m[2] > 0]
+
+
+def percentile(values, fraction):
+    """The nearest-rank percentile."""
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(fraction * len(ordered)) - 1)]
+
+
+def clock_rate(clocks, gaps, start, end):
+    """Timing clocks a second between two moments, from the median spacing of those inside."""
+    inside = [t for t in clocks if start <= t <= end]
+    spacing = [b - a for a, b in zip(inside, inside[1:]) if not probe_missed(gaps, a, b)]
+    if len(spacing) < 20:
+        fail(f"only {len(spacing)} clock gaps between {start} and {end}")
+    # The mean over the whole stretch, from the first to the last clock counted.
+    return 1e6 * len(spacing) / sum(spacing), len(spacing)
+
+
+def check_tempo(midi, gaps, peer, marks):
+    clocks = [t for t, m in midi if m == TIMING_CLOCK]
+    changed = next((t for t, bpm in peer.tempos if abs(bpm - 133) < 1e-6), None)
+    if changed is None:
+        fail("the peer never saw 133 BPM")
+    beat_at_133 = 60e6 / 133
+    for tempo, start, end in ((97, marks["playing"], changed),
+                              (133, changed + beat_at_133, marks["clicked"])):
+        rate, counted = clock_rate(clocks, gaps, start, end)
+        expected = tempo * CLOCKS_PER_BEAT / 60
+        print(f"{tempo} BPM: {rate:.4f} clocks a second over {counted} gaps "
+              f"(expected {expected:.4f}, {100 * (rate / expected - 1):+.3f} %)")
+        if abs(rate / expected - 1) > 0.005:
+            fail(f"MIDI clock at {rate:.4f} a second, not {expected:.4f} ({tempo} BPM)")
+    # The strip's tempo, a whole number of milliseconds a tick, reaches the peer in a beat.
+    after = [(t, bpm) for t, bpm in peer.tempos if t > marks["clicked"]]
+    if not after:
+        fail("the peer never saw the tempo chosen on the strip")
+    seen, bpm = after[0]
+    interval_ms = 60000 / (bpm * TICKS_PER_BEAT)
+    print(f"strip: the peer saw {bpm:.4f} BPM ({interval_ms:.4f} ms a tick) "
+          f"{(seen - marks['clicked']) / 1000:.0f} ms after the click")
+    if abs(interval_ms - round(interval_ms)) > 1e-6:
+        fail(f"the peer's tempo {bpm} is not the strip's whole-millisecond interval")
+    if seen - marks["clicked"] > 60e6 / bpm:
+        fail("the peer saw the strip's tempo later than a beat after the click")
+
+
+def check_phase(midi, late, peer, latency_us):
+    notes = note_ons(midi)
+    settled = [t for t in notes if not after_late_cycle(t, late)]
+    heard = [t + latency_us for t in settled]
+    errors = grid_errors_ms(heard, peer, TICKS_PER_BEAT)
+    if len(errors) < 30:
+        fail(f"only {len(errors)} note-ons to judge ({len(notes) - len(settled)} left out in "
+             f"the {SETTLING_US // 1_000_000} s after each of {len(late)} late cycles of "
+             f"the JACK server)")
+    p50, p99, worst = percentile(errors, 0.5), percentile(errors, 0.99), max(errors)
+    print(f"phase of {len(errors)} note-ons against the session's ticks: p50 {p50:.3f} ms, "
+          f"p99 {p99:.3f} ms, max {worst:.3f} ms ({len(notes) - len(settled)} left out after "
+          f"{len(late)} late cycles of the server)")
+    if p99 > 1.0:
+        fail(f"note-ons off the session's tick grid by {p99:.3f} ms at the 99th percentile")
+    # After each Start, the first tick (six clocks to it) falls on a bar line.
+    clocks = [t for t, m in midi if m == TIMING_CLOCK]
+    for start in (t for t, m in midi if m == START):
+        first = next((t for t in clocks if t > start), None)
+        if first is None or after_late_cycle(first, late):
+            continue
+        bar_error = grid_errors_ms([first + latency_us], peer, 1 / 4)
+        if bar_error and bar_error[0] > 1.0:
+            fail(f"the first tick after a start lies {bar_error[0]:.3f} ms off a bar line")
+        print(f"first tick after a start: {bar_error[0] if bar_error else 'unknown'} ms "
+              f"off a bar line")
+
+
+def check_start_stop(midi, peer, marks):
+    starts = [t for t, m in midi if m == START]
+    stops = [t for t, m in midi if m == STOP]
+
+    def first_after(times, moment, within_us):
+        return next((t for t in times if moment < t <= moment + within_us), None)
+
+    # The peer starts and stops: the program's transport follows within a second.
+    for name, times in (("peer_start", starts), ("peer_stop", stops)):
+        if first_after(times, marks[name], 1_000_000) is None:
+            fail(f"the program did not follow the peer's {name.split('_')[1]}")
+    # The program starts and stops: the peer sees it within a second.
+    for name, playing in (("toy_start", True), ("toy_stop", False)):
+        seen = next((t for t, p in peer.playing
+                     if p == playing and marks[name] < t <= marks[name] + 1_000_000), None)
+        if seen is None:
+            fail(f"the peer did not see the program's {name.split('_')[1]}")
+        print(f"the peer saw the program's {name.split('_')[1]} "
+              f"{(seen - marks[name]) / 1000:.0f} ms after it")
+
+
+def main():
+    command, probe_path, peer_path, marks_path, latency = sys.argv[1:6]
+    midi, gaps, late = read_probe(probe_path)
+    peer = Peer(peer_path)
+    marks = read_marks(marks_path)
+    if command == "tempo":
+        check_tempo(midi, gaps, peer, marks)
+    elif command == "phase":
+        check_phase(midi, late, peer, int(latency))
+    elif command == "startstop":
+        check_start_stop(midi, peer, marks)
+    else:
+        fail(f"unknown command {command}")
+
+
+if __name__ == "__main__":
+    main()
