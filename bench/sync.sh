@@ -2,9 +2,10 @@
 # How far the program's notes lie from the ticks they belong to, heard through a JACK dummy
 # server (synchronous, 256 frames at 48 kHz) inside a private network namespace: against a
 # Link peer's tick grid (--link, the peer at 300 BPM: a tick every 50 ms) and, in the same
-# run, the free-running program against its own nominal tick times (the default 50 ms). Each
-# section prints the note-ons' phase error p50, p99 and max in ms; the goal with Link is a p99
-# of at most 1 ms. Three voices among Seed blocks at their highest speed give the notes; the
+# run, the free-running program against its own nominal tick times (the default 50 ms), and a
+# program that follows another's MIDI clock against the leader's clock grid (bench/sync_clock.sh,
+# on a JACK server of its own). Each section prints the note-ons' phase error p50, p99 and max
+# in ms; the goal with Link and with a followed clock is a p99 of at most 1 ms. Three voices among Seed blocks at their highest speed give the notes; the
 # program runs with real-time priority below JACK's where the system allows it.
 #
 # A section is a function section_NAME, run in the order of `sections`; the helpers (the
@@ -27,7 +28,7 @@ for binary in "$program" "$probe_program" "$peer_program"; do
 done
 program_in_realtime # both sections alike, where the system allows it
 figures="$root/bench/sync_phase.py"
-sections=(link own)
+sections=(link own clock)
 speed_bar_end=(100 264 100 280 100 296) # near the right end of each voice's speed bar
 
 # Plays the program for $seconds with the options given, into the probe; sets latency.
@@ -66,6 +67,10 @@ section_link() {
 section_own() {
     play
     /usr/bin/python3 "$figures" own "$work/probe.out" 50
+}
+
+section_clock() {
+    bash "$root/bench/sync_clock.sh" "$build" "$seconds"
 }
 
 start_display
