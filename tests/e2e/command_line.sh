@@ -72,14 +72,21 @@ for program in "$window_program" "$script_program"; do
 done
 
 # Options that parse but do not go together: one line, status 2, before any window or sound.
-for audio in pulse none; do
-    run "$window_program" --follow-clock --audio "$audio"
-    what="zumbrel --follow-clock --audio $audio"
+# Arguments | what the line says.
+while IFS='|' read -r arguments expected_text; do
+    read -ra words <<<"$arguments"
+    run "$window_program" "${words[@]}"
+    what="zumbrel $arguments"
     [ "$status" -eq 2 ] || fail "$what: status $status, not 2 ($err)"
     [ -z "$out" ] || fail "$what: unexpected stdout: $out"
     [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$what: not one error line: $err"
-    grep -qF -- "--follow-clock needs JACK" "$work/err" || fail "$what: the error does not say why: $err"
-done
+    grep -qF -- "$expected_text" "$work/err" || fail "$what: the error does not say why: $err"
+done <<'EOF_CASES'
+--follow-clock --audio pulse|--follow-clock needs JACK
+--follow-clock --audio none|--follow-clock needs JACK
+--follow-clock --link|only one can keep the toy's time
+--follow-clock --link-start-stop --audio jack|only one can keep the toy's time
+EOF_CASES
 
 # Data folders: one with the shipped files, one whose first scale has another name, one with
 # the scales alone.
