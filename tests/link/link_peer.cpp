@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -31,9 +32,13 @@ namespace {
 constexpr double quantum = 4.0;
 std::mutex printing;
 
-template <typename... Args> void print(const char* format, Args... args) {
+// One whole line at a time, whichever of Link's threads reports.
+__attribute__((format(printf, 1, 2))) void print(const char* format, ...) {
     const std::lock_guard lock(printing);
-    std::printf(format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
     std::fflush(stdout);
 }
 
