@@ -14,6 +14,7 @@ All times are steady-clock microseconds; the probe's JACK times are moved onto t
 """
 
 import bisect
+import os
 import math
 import sys
 
@@ -22,6 +23,7 @@ CLOCKS_PER_BEAT = 24
 TIMING_CLOCK, START, STOP = b"\xf8", b"\xfa", b"\xfc"
 MAX_GRID_WIDTH_US = 100
 SETTLING_US = 6_000_000
+TOO_LITTLE_TO_JUDGE = 3  # exit status
 
 
 def fail(text):
@@ -165,15 +167,26 @@ def check_tempo(midi, gaps, peer, marks):
         fail("the peer saw the strip's tempo later than a beat after the click")
 
 
-def check_phase(midi, late, peer, latency_us):
+def check_phase(midi, late, peer, latency_us, pool_path=None):
+    """Judges the note-ons of this session together with those of earlier measurements kept
+    in `pool_path`, if given."""
     notes = note_ons(midi)
     settled = [t for t in notes if not after_late_cycle(t, late)]
     heard = [t + latency_us for t in settled]
     errors = grid_errors_ms(heard, peer, TICKS_PER_BEAT)
+    if pool_path:
+        if os.path.exists(pool_path):
+            with open(pool_path) as f:
+                errors += [float(line) for line in f if line.strip()]
+        with open(pool_path, "w") as f:
+            f.writelines(f"{e}\n" for e in errors)
     if len(errors) < 30:
-        fail(f"only {len(errors)} note-ons to judge ({len(notes) - len(settled)} left out in "
-             f"the {SETTLING_US // 1_000_000} s after each of {len(late)} late cycles of "
-             f"the JACK server)")
+        # Not a verdict: the server's stalls left too little to judge, and the caller may
+        # measure again.
+        print(f"link_check: only {len(errors)} note-ons to judge ({len(notes) - len(settled)} "
+              f"left out in the {SETTLING_US // 1_000_000} s after each of {len(late)} late "
+              f"cycles of the JACK server)", file=sys.stderr)
+        sys.exit(TOO_LITTLE_TO_JUDGE)
     p50, p99, worst = percentile(errors, 0.5), percentile(errors, 0.99), max(errors)
     print(f"phase of {len(errors)} note-ons against the session's ticks: p50 {p50:.3f} ms, "
           f"p99 {p99:.3f} ms, max {worst:.3f} ms ({len(notes) - len(settled)} left out after "
@@ -216,13 +229,14 @@ def check_start_stop(midi, peer, marks):
 
 def main():
     command, probe_path, peer_path, marks_path, latency = sys.argv[1:6]
+    pool_path = sys.argv[6] if len(sys.argv) > 6 else None
     midi, gaps, late = read_probe(probe_path)
     peer = Peer(peer_path)
     marks = read_marks(marks_path)
     if command == "tempo":
         check_tempo(midi, gaps, peer, marks)
     elif command == "phase":
-        check_phase(midi, late, peer, int(latency))
+        check_phase(midi, late, peer, int(latency), pool_path)
     elif command == "startstop":
         check_start_stop(midi, peer, marks)
     else:

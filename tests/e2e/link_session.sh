@@ -20,6 +20,37 @@ start_display
 display_in_realtime
 start_sync_jack
 
+# Plays at the peer's 97 BPM for a while, for the phase alone.
+measure_phase_again() {
+    rm -f "$work/marks"
+    start_probe
+    start_link_peer 97
+    sleep 1
+    start_program "$program" "$data_dir" --audio jack --link --clock --no-synth \
+        --midi-connect zumbrel_probe:midi_in
+    find_window
+    wait_for 10 grep -q "zumbrel: Link: 1 peer" "$work/program.log" ||
+        fail "the program did not find the peer"
+    wait_for 10 connected_port zumbrel:out_left system:playback_1 ||
+        fail "out_left is not connected"
+    latency=$(playback_latency_usec zumbrel:out_left)
+    for ((i = 0; i < ${#speed_bar_end[@]}; i += 2)); do
+        click "${speed_bar_end[i]}" "${speed_bar_end[i + 1]}"
+    done
+    for _ in 1 2 3; do
+        click "${seed_button[@]}"
+    done
+    click_away "${start_button[@]}"
+    sleep 3
+    mark playing
+    sleep 24
+    click "${start_button[@]}"
+    click "${bye_button[@]}"
+    wait_for_exit 5000 || fail "the program still runs after Bye bye"
+    stop_probe
+    stop_link_peer
+}
+
 # --- tempo and phase: --link --clock, the peer at 97 BPM ---------------------------------------
 start_probe
 start_link_peer 97
@@ -60,8 +91,21 @@ stop_probe
 stop_link_peer
 /usr/bin/python3 "$checker" tempo "$work/probe.out" "$work/peer.out" "$work/marks" "$latency" ||
     fail "tempo"
-/usr/bin/python3 "$checker" phase "$work/probe.out" "$work/peer.out" "$work/marks" "$latency" ||
-    fail "phase"
+# The phase is judged away from the dummy server's stalls (which this machine's processors
+# pausing can cause); when they left too little to judge, the phase is measured again alone
+# and the note-ons of every measurement are judged together.
+phase_status=0
+/usr/bin/python3 "$checker" phase "$work/probe.out" "$work/peer.out" "$work/marks" "$latency" \
+    "$work/phase_pool" || phase_status=$?
+for attempt in 1 2; do
+    [ "$phase_status" -eq 3 ] || break
+    echo "link_session: measuring the phase again ($attempt)"
+    phase_status=0
+    measure_phase_again
+    /usr/bin/python3 "$checker" phase "$work/probe.out" "$work/peer.out" "$work/marks" \
+        "$latency" "$work/phase_pool" || phase_status=$?
+done
+[ "$phase_status" -eq 0 ] || fail "phase"
 
 # --- start and stop shared: --link-start-stop ----------------------------------------------------
 rm -f "$work/marks"
