@@ -20,6 +20,17 @@ start_display
 display_in_realtime
 start_sync_jack
 
+# Starts the balls for many bounces: the voices at their highest speed among many Seed blocks.
+start_many_bounces() {
+    for ((i = 0; i < ${#speed_bar_end[@]}; i += 2)); do
+        click "${speed_bar_end[i]}" "${speed_bar_end[i + 1]}"
+    done
+    for _ in 1 2 3; do
+        click "${seed_button[@]}"
+    done
+    click_away "${start_button[@]}"
+}
+
 # Plays at the peer's 97 BPM for a while, for the phase alone.
 measure_phase_again() {
     rm -f "$work/marks"
@@ -34,13 +45,7 @@ measure_phase_again() {
     wait_for 10 connected_port zumbrel:out_left system:playback_1 ||
         fail "out_left is not connected"
     latency=$(playback_latency_usec zumbrel:out_left)
-    for ((i = 0; i < ${#speed_bar_end[@]}; i += 2)); do
-        click "${speed_bar_end[i]}" "${speed_bar_end[i + 1]}"
-    done
-    for _ in 1 2 3; do
-        click "${seed_button[@]}"
-    done
-    click_away "${start_button[@]}"
+    start_many_bounces
     sleep 3
     mark playing
     sleep 24
@@ -64,14 +69,7 @@ grep -q "zumbrel: Link: joined" "$work/program.log" || fail "the program did not
 wait_for 10 grep -q "^peers 1" "$work/peer.out" || fail "the peer did not find the program"
 wait_for 10 connected_port zumbrel:out_left system:playback_1 || fail "out_left is not connected"
 latency=$(playback_latency_usec zumbrel:out_left)
-# Many bounces: the voices at their highest speed among many Seed blocks.
-for ((i = 0; i < ${#speed_bar_end[@]}; i += 2)); do
-    click "${speed_bar_end[i]}" "${speed_bar_end[i + 1]}"
-done
-for _ in 1 2 3; do
-    click "${seed_button[@]}"
-done
-click_away "${start_button[@]}"
+start_many_bounces
 sleep 3 # up to a bar (2.5 s at 97 BPM) before the first tick
 mark playing
 sleep 16
