@@ -13,8 +13,9 @@
 namespace zumbrel::testing {
 
 // A sound card of the tests' own: renders a block every period on the serving thread, at the
-// pace of real time, each stamped as heard two periods later, and keeps what it was given. A
-// test can make its server unreachable, lose it while playing, or have it come back.
+// pace of real time, each stamped as heard two periods later, and keeps what it was given;
+// periods it was too late for are lost, as on a card. A test can make its server unreachable,
+// lose it while playing, or have it come back.
 class ClockedDriver final : public AudioDriver {
 public:
     static constexpr int sampleRate = 48000;
@@ -43,7 +44,14 @@ public:
                 heard_.insert(heard_.end(), left.begin(), left.end());
             }
             blocks_.fetch_add(1);
-            next += std::chrono::nanoseconds(nanosOfFrames(periodFrames, sampleRate));
+            const auto period = std::chrono::nanoseconds(nanosOfFrames(periodFrames, sampleRate));
+            next += period;
+            // A card does not wait for a late client: the periods it missed are lost, and it
+            // asks again one period on. Rendering them back to back instead would keep a
+            // real-time thread from ever sleeping.
+            if (const auto now = std::chrono::steady_clock::now(); next < now) {
+                next = now + period;
+            }
             std::this_thread::sleep_until(next);
         }
         return stopping_.load() ? Ended::stopped : Ended::serverGone;
