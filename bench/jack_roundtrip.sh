@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
 period=${2:-256}
-export JACK_DEFAULT_SERVER="zumbrel-bench-$$"
+export JACK_DEFAULT_SERVER="zumbrel-bench-roundtrip"
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$period" >/dev/null 2>&1 &
 jack_pid=$!
 trap 'kill $jack_pid 2>/dev/null || true' EXIT

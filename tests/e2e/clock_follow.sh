@@ -17,8 +17,7 @@ mode=${4:-check}
 play_seconds=${5:-4}
 checker="$(dirname "$0")/clock_follow_check.py"
 
-export JACK_DEFAULT_SERVER="zumbrel-test-$$"
-export JACK_NO_AUDIO_RESERVATION=1
+name_private_jack
 # No PulseAudio either: under --audio auto the output finds no server at all.
 export PULSE_SERVER="unix:$work/no-pulse-server"
 
@@ -73,9 +72,7 @@ wait_for_process "$follower_pid" 5 || fail "the follower did not end without a J
 # real-time scheduling where the machine grants it.
 realtime=--no-realtime
 chrt -f 10 true 2>/dev/null && realtime=--realtime
-jackd "$realtime" -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-track $!
-wait_for 15 jack_lsp || fail "the JACK dummy server did not come up"
+start_private_jack "$realtime" -S
 start_probe leader_probe
 start_probe follower_probe
 

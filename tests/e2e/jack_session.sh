@@ -12,16 +12,6 @@ read_program_arguments "$@"
 probe_program=$(realpath "$3")
 checker="$(dirname "$0")/jack_check.py" # run by Debian's Python, which has python3-mido
 
-# A server of our own name: a JACK server the user runs is never touched.
-export JACK_DEFAULT_SERVER="zumbrel-test-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-start_jack() {
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
-        >"$work/jackd.log" 2>&1 &
-    jack_pid=$!
-    track "$jack_pid"
-    wait_for 15 jack_lsp || fail "the JACK dummy server did not come up"
-}
 
 start_probe() {
     "$probe_program" zumbrel_probe >"$work/probe.out" 2>"$work/probe.log" &
@@ -57,7 +47,7 @@ play_session() {
 }
 
 start_display
-start_jack
+start_private_jack --no-realtime
 
 # --- the synthesiser and the MIDI port ------------------------------------------------------
 start_probe

@@ -85,6 +85,27 @@ wait_for() {
     done
 }
 
+# The name of this script's private JACK server, the same on every run: JACK keeps a table of
+# eight servers, a run that was killed leaves its server's entry there, and only a server of
+# the same name takes it back. A server the user runs is never touched.
+name_private_jack() {
+    export JACK_DEFAULT_SERVER="zumbrel-test-$name"
+    export JACK_NO_AUDIO_RESERVATION=1
+    if jack_lsp >/dev/null 2>&1; then
+        fail "a JACK server named $JACK_DEFAULT_SERVER still runs, left by an earlier run"
+    fi
+}
+
+# A private JACK dummy server at 48 kHz and 256 frames, with the jackd options given; sets
+# jack_pid.
+start_private_jack() {
+    [ "${JACK_DEFAULT_SERVER:-}" = "zumbrel-test-$name" ] || name_private_jack
+    jackd "$@" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    jack_pid=$!
+    track "$jack_pid"
+    wait_for 15 jack_lsp || fail "the JACK dummy server did not come up"
+}
+
 now_ms() {
     echo $(($(date +%s%N) / 1000000))
 }

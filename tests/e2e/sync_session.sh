@@ -67,12 +67,7 @@ mark() {
 # A private JACK dummy server, synchronous (each cycle waits for every client), with
 # real-time priority where the system allows it; sets jack_pid.
 start_sync_jack() {
-    export JACK_DEFAULT_SERVER="zumbrel-sync-$$"
-    export JACK_NO_AUDIO_RESERVATION=1
-    jackd -R -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-    jack_pid=$!
-    track "$jack_pid"
-    wait_for 15 jack_lsp || fail "the JACK dummy server did not come up"
+    start_private_jack -R -S
 }
 
 # The JACK probe as client "zumbrel_probe"; its lines go to $work/probe.out. Sets probe_pid.
