@@ -129,7 +129,9 @@ private slots:
             // Due a port's lead before its clock, which falls on a multiple of six clocks.
             QVERIFY2(microsOffGrid(midi_->dues[i] + portLead, first) < 2.0,
                      qPrintable(QString::number(microsOffGrid(midi_->dues[i] + portLead, first))));
-            QVERIFY(midi_->ranAt[i] >= midi_->dues[i]);
+            // Run ahead of its due time, so that a late wake-up still finds it on time, but
+            // never earlier than that.
+            QVERIFY(midi_->ranAt[i] >= midi_->dues[i] - placedTickRunAhead);
             QVERIFY(std::chrono::abs(midi_->intervals[i] - 6 * Leader::period) < 2us);
         }
         // The tempo strip changes the form's interval, not the ticks.

@@ -104,7 +104,7 @@ std::chrono::nanoseconds ClockFollowing::lead() const {
 
 std::optional<PlacedTick> ClockFollowing::place(const FollowedTick& tick) {
     lastIndex_ = tick.index;
-    return PlacedTick{tick.at - lead(), tick.interval};
+    return PlacedTick{tick.at - lead(), tick.interval, placedTickRunAhead};
 }
 
 std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {

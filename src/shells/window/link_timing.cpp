@@ -16,11 +16,6 @@ void say(const std::string& line) {
     std::cerr << "zumbrel: Link: " << line << std::endl;
 }
 
-// A tick runs this long before its due time: the output takes its messages only a few
-// milliseconds ahead of their frames, less than a busy machine may wake the window's thread
-// late, and a note that comes too late is heard off the beat.
-constexpr std::chrono::milliseconds runAhead(8);
-
 constexpr double defaultTempo = 120.0;
 
 std::string peersLine(std::size_t peers) {
@@ -85,7 +80,7 @@ TickPlacement LinkTiming::placement() const {
 
 PlacedTick LinkTiming::handOut(const TickPlace& place) {
     handedOut_ = place.tick;
-    return {place.due, place.interval, runAhead};
+    return {place.due, place.interval, placedTickRunAhead};
 }
 
 std::optional<PlacedTick> LinkTiming::firstTick(Clock::time_point now) {

@@ -14,6 +14,11 @@ struct PlacedTick {
     std::chrono::nanoseconds ahead{};
 };
 
+// How long before its due time a placed tick runs: the output takes its messages only a few
+// milliseconds ahead of their frames, less than a busy machine may wake the window's thread
+// late, and a note that comes too late is heard off the beat.
+inline constexpr std::chrono::milliseconds placedTickRunAhead{8};
+
 // Where the ticks of the running toy fall when something outside the toy keeps its time: a
 // tempo and beat shared with other programs, or a MIDI clock the toy follows. While nothing
 // places them, the window's own timer ticks at the form's interval.
