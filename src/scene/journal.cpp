@@ -190,7 +190,7 @@ SceneState JournalReader::begin() {
     nlohmann::json json;
     try {
         json = nlohmann::json::parse(line);
-    } catch (const nlohmann::json::parse_error&) {
+    } catch (const nlohmann::json::exception&) {
         json = nullptr;
     }
     const auto format = json.is_object() ? json.find("format") : json.end();
@@ -228,6 +228,9 @@ std::optional<JournalEntry> JournalReader::next() {
             truncated_ = true;
             return std::nullopt;
         }
+        fail(std::string("not a journal line (") + error.what() + ")");
+    } catch (const nlohmann::json::out_of_range& error) {
+        // A number beyond what the parser holds: the line is whole, but wrong.
         fail(std::string("not a journal line (") + error.what() + ")");
     }
     try {

@@ -30,6 +30,21 @@ std::string parseReason(const std::string& message) {
     return reason == std::string::npos ? message : message.substr(reason + 2);
 }
 
+// Where the number the parser could not hold stands, and the number: its message quotes it
+// but gives no place.
+std::string numberTooLarge(std::string_view text, const std::string& message) {
+    const std::size_t open = message.find('\'');
+    const std::size_t close = open == std::string::npos ? open : message.find('\'', open + 1);
+    if (close == std::string::npos) {
+        return "a number too large to read";
+    }
+    const std::string number = message.substr(open + 1, close - open - 1);
+    const std::size_t at = text.find(number);
+    const std::string place =
+        at == std::string_view::npos ? "" : lineAndColumn(text, at + 1) + ": ";
+    return place + "the number " + number + " is too large to read";
+}
+
 } // namespace
 
 SceneGeometry sceneGeometry(const Playfield& playfield) {
@@ -55,6 +70,8 @@ SceneState decodeScene(std::string_view text, const SceneGeometry& geometry,
         throw SceneFileError(fileName + ": " + lineAndColumn(text, error.byte) +
                              ": not a scene file, or an incomplete one (" +
                              parseReason(error.what()) + ")");
+    } catch (const nlohmann::json::out_of_range& error) {
+        throw SceneFileError(fileName + ": " + numberTooLarge(text, error.what()));
     }
     try {
         return sceneFromJson(json, geometry);

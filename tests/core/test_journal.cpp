@@ -147,6 +147,10 @@ const BadLineCase badLineCases[] = {
      R"({"tick":-1,"at":0,"kind":"undo"})"
      "\n",
      "tick"},
+    {"NumberBeyondADouble",
+     R"({"tick":5,"at":0,"kind":"mousedown","control":"Picture1","index":-1,"button":1,"x":1e999,"y":1})"
+     "\n",
+     "number overflow"},
     {"HugeCoordinate",
      R"({"tick":5,"at":0,"kind":"mousedown","control":"Picture1","index":-1,"button":1,"x":1e9,"y":1})"
      "\n",

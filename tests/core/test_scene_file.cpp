@@ -199,6 +199,13 @@ const BadTextCase badTextCases[] = {
      },
      "line "},
     {"Empty", [](const std::string&) { return std::string(); }, "incomplete"},
+    {"NumberBeyondADouble",
+     [](const std::string& text) {
+         std::string changed = text;
+         changed.replace(changed.find("13.5"), 4, "167e1960");
+         return changed;
+     },
+     "line 22, column 19: the number 167e1960 is too large to read"},
 };
 
 class BadSceneText : public testing::TestWithParam<BadTextCase> {};
