@@ -16,12 +16,15 @@ from link_check import (START, TICKS_PER_BEAT, TIMING_CLOCK, Peer, grid_errors_m
                         note_ons, percentile, read_probe)
 
 
-def report(label, errors):
+def report(label, errors, late):
+    """The figures, and how often the JACK server itself ran a cycle late: after each such
+    cycle its frames lie at new times for a while, which no client can undo."""
     if not errors:
         print(f"{label}: no note-ons")
         return
     print(f"{label}: {len(errors)} note-ons, phase error p50 {percentile(errors, 0.5):.3f} ms, "
-          f"p99 {percentile(errors, 0.99):.3f} ms, max {max(errors):.3f} ms")
+          f"p99 {percentile(errors, 0.99):.3f} ms, max {max(errors):.3f} ms "
+          f"({len(late)} late cycles of the server)")
 
 
 def own_errors(midi, interval_ms):
@@ -37,12 +40,13 @@ def own_errors(midi, interval_ms):
 
 def main():
     if sys.argv[1] == "link":
-        midi, _, _ = read_probe(sys.argv[2])
+        midi, _, late = read_probe(sys.argv[2])
         heard = [t + int(sys.argv[4]) for t in note_ons(midi)]
-        report("Link peer's tick grid", grid_errors_ms(heard, Peer(sys.argv[3]), TICKS_PER_BEAT))
+        report("Link peer's tick grid", grid_errors_ms(heard, Peer(sys.argv[3]), TICKS_PER_BEAT),
+               late)
     elif sys.argv[1] == "own":
-        midi, _, _ = read_probe(sys.argv[2])
-        report("own nominal ticks (free-running)", own_errors(midi, float(sys.argv[3])))
+        midi, _, late = read_probe(sys.argv[2])
+        report("own nominal ticks (free-running)", own_errors(midi, float(sys.argv[3])), late)
     else:
         sys.exit(f"sync_phase: unknown section {sys.argv[1]}")
 
