@@ -1,6 +1,7 @@
-#include "jack_driver.h"
+#include "audio/jack_driver.h"
 
-#include "steady_time.h"
+#include "base/midi_bytes.h"
+#include "time/steady_time.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -201,7 +202,8 @@ void JackDriver::readClockIn(std::uint32_t frames, std::int64_t cycleStart) {
             continue;
         }
         const std::uint8_t status = event.buffer[0];
-        if (status == 0xF8 || status == 0xFA || status == 0xFB || status == 0xFC) {
+        if (status == midi::timingClock || status == midi::start || status == midi::resume ||
+            status == midi::stop) {
             ports_.clockIn->push({cycleStart + nanosOfFrames(event.time, rate), status});
         }
     }

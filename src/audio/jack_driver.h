@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio_driver.h"
-#include "music/clock_inbox.h"
+#include "audio/audio_driver.h"
+#include "time/clock_inbox.h"
 
 #include <atomic>
 #include <condition_variable>

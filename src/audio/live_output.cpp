@@ -1,8 +1,9 @@
-#include "live_output.h"
+#include "audio/live_output.h"
 
-#include "music/midi_clock.h"
-#include "realtime_priority.h"
-#include "steady_time.h"
+#include "audio/realtime_priority.h"
+#include "base/midi_bytes.h"
+#include "time/midi_clock.h"
+#include "time/steady_time.h"
 
 #include <unistd.h>
 
@@ -252,7 +253,7 @@ void LiveOutput::transportChanged(bool running, DueTime at) {
         clockPlacement_.start();
     }
     if (options_.clock && portInUse_.load()) {
-        port_.postClock(steadyNanos(at), running ? midi_clock::start : midi_clock::stop);
+        port_.postClock(steadyNanos(at), running ? midi::start : midi::stop);
     }
 }
 
@@ -267,7 +268,7 @@ void LiveOutput::tickDue(DueTime due, std::chrono::nanoseconds interval) {
         return;
     }
     for (const DueTime time : clocks) {
-        port_.postClock(steadyNanos(time), midi_clock::timingClock);
+        port_.postClock(steadyNanos(time), midi::timingClock);
     }
 }
 

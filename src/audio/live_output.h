@@ -1,11 +1,11 @@
 #pragma once
 
-#include "audio_driver.h"
-#include "live_synth.h"
-#include "midi_port_schedule.h"
+#include "audio/audio_driver.h"
+#include "audio/live_synth.h"
+#include "audio/midi_port_schedule.h"
+#include "audio/synth_renderer.h"
 #include "music/midi_backend.h"
-#include "music/midi_clock.h"
-#include "synth_renderer.h"
+#include "time/midi_clock.h"
 
 #include <sys/types.h>
 

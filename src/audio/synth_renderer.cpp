@@ -1,4 +1,4 @@
-#include "synth_renderer.h"
+#include "audio/synth_renderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dc_blocker.h"
-#include "lookahead_limiter.h"
-#include "message_queue.h"
-#include "sound_source.h"
+#include "audio/dc_blocker.h"
+#include "audio/lookahead_limiter.h"
+#include "audio/message_queue.h"
+#include "audio/sound_source.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/midi_bytes.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -56,7 +58,7 @@ struct ChannelMessage {
     std::uint8_t data2 = 0;
     int dataBytes = 0; // how many data bytes MIDI 1.0 gives this status
 
-    std::uint8_t kind() const { return status & 0xF0; }
+    std::uint8_t kind() const { return midi::kindOf(status); }
     std::uint8_t channel() const { return status & 0x0F; }
 };
 

@@ -5,10 +5,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace zumbrel {
 
@@ -88,20 +87,12 @@ void readRoute(const JsonFields& fields, JournalEntry& entry) {
 } // namespace
 
 JournalWriter::JournalWriter(std::filesystem::path file, Clock::time_point sessionStart)
-    : file_(std::move(file)), sessionStart_(sessionStart) {}
+    : lines_(std::move(file)), sessionStart_(sessionStart) {}
 
-JournalWriter::~JournalWriter() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
+JournalWriter::~JournalWriter() = default;
 
 std::string JournalWriter::open() {
-    descriptor_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (descriptor_ < 0) {
-        return "cannot create '" + file_.string() + "': " + std::strerror(errno);
-    }
-    return {};
+    return lines_.create();
 }
 
 void JournalWriter::begin(const SceneState& scene) {
@@ -119,26 +110,15 @@ std::int64_t JournalWriter::nanosecondsAt(Clock::time_point time) const {
 }
 
 void JournalWriter::writeLine(const std::string& text) {
-    if (descriptor_ < 0 || failed_) {
+    if (lines_.failed()) {
         return;
     }
-    const std::string line = text + "\n";
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t count = ::write(descriptor_, line.data() + written, line.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            // The session goes on; the journal says once where it stopped.
-            failed_ = true;
-            std::fprintf(stderr,
-                         "zumbrel: --journal: cannot write '%s' (%s); the journal ends here\n",
-                         file_.c_str(), std::strerror(errno));
-            return;
-        }
-        written += static_cast<std::size_t>(count);
+    if (lines_.writeLine(text) || !lines_.failed()) {
+        return; // written, or there is no file to write to
     }
+    // The session goes on; the journal says once where it stopped.
+    std::fprintf(stderr, "zumbrel: --journal: cannot write '%s' (%s); the journal ends here\n",
+                 lines_.file().c_str(), std::strerror(lines_.failure()));
 }
 
 JournalReader::JournalReader(std::filesystem::path file, const SceneGeometry& geometry)

@@ -1,8 +1,8 @@
 #include "scene/scene_file.h"
 
+#include "base/regular_file.h"
+#include "base/replacing_file.h"
 #include "form/layout.h"
-#include "music/data_file.h"
-#include "music/replacing_file.h"
 #include "music/tables.h"
 #include "scene/scene_json.h"
 
@@ -84,7 +84,7 @@ SceneState readSceneFile(const std::filesystem::path& file, const SceneGeometry&
     std::string text;
     try {
         text = readRegularFile(file, {file.string(), sceneFileSizeLimit, "for a scene"});
-    } catch (const DataFileError& error) {
+    } catch (const FileReadError& error) {
         throw SceneFileError(error.what());
     }
     return decodeScene(text, geometry, file.string());

@@ -1,5 +1,5 @@
-#include "synth_engine.h"
-#include "synth_renderer.h"
+#include "audio/synth_engine.h"
+#include "audio/synth_renderer.h"
 #include "synth_rendering.h"
 
 #include <gtest/gtest.h>

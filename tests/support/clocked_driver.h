@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/audio_driver.h"
-#include "audio/steady_time.h"
+#include "time/steady_time.h"
 
 #include <atomic>
 #include <chrono>

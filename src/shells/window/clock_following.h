@@ -1,9 +1,9 @@
 #pragma once
 
-#include "music/clock_follower.h"
-#include "music/clock_inbox.h"
 #include "music/midi_backend.h"
 #include "shells/window/tick_timing.h"
+#include "time/clock_follower.h"
+#include "time/clock_inbox.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "shells/window/link_timing.h"
 
 #include "shells/window/zumbrel_window.h"
-#include "sync/beat_grid.h"
+#include "time/beat_grid.h"
 
 #include <QKeySequence>
 

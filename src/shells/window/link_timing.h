@@ -1,10 +1,10 @@
 #pragma once
 
+#include "link/link_session.h"
 #include "music/midi_backend.h"
 #include "shells/window/link_options.h"
 #include "shells/window/tick_timing.h"
-#include "sync/link_session.h"
-#include "sync/tick_placement.h"
+#include "time/tick_placement.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "audio/synth_engine.h"
+#include "base/replacing_file.h"
 #include "music/midi_file_writer.h"
-#include "music/replacing_file.h"
 #include "music/session_recorder.h"
 #include "music/tables.h"
 #include "scene/autosave.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "form/form.h"
-#include "music/tick_schedule.h"
 #include "scene/journal.h"
 #include "shells/window/key_help.h"
 #include "shells/window/tick_timing.h"
+#include "time/tick_schedule.h"
 
 #include <QHash>
 #include <QTimer>
