@@ -12,7 +12,7 @@ cd "$root/src"
 
 # Each layer and the project folders its files may include, lowest first. The core is one
 # chain; the sound layer, the network session and the shells sit on it.
-core_chain=(base time playfield music form scene)
+core_chain=(base time playfield music form scene session)
 declare -A allowed=(
   [base]="base"
   [time]="base time"
@@ -20,11 +20,12 @@ declare -A allowed=(
   [music]="base time playfield music"
   [form]="base time playfield music form"
   [scene]="base time playfield music form scene"
+  [session]="base time playfield music form scene session"
   [audio]="base time music audio"
-  [link]="base time link"
+  [link]="base time session link"
   [shells/launch]="base time playfield music shells/launch"
-  [shells/script]="base time playfield music form scene audio shells/launch shells/script"
-  [shells/window]="base time playfield music form scene audio link shells/launch shells/window"
+  [shells/script]="base time playfield music form scene session audio shells/launch shells/script"
+  [shells/window]="base time playfield music form scene session audio link shells/launch shells/window"
 )
 
 # The layer a file lies in: its folder under src/, the shells by their own folder.

@@ -40,7 +40,7 @@ LinkSnapshot::Clock::time_point LinkSnapshot::timeAt(double beat) const {
     return bridge_->toSteady(state_->session.timeAtBeat(beat, beat_grid::barBeats));
 }
 
-LinkSession::LinkSession(double tempo, bool startStopSync, LinkEvents& events)
+LinkSession::LinkSession(double tempo, bool startStopSync, SharedBeatEvents& events)
     : peer_(std::make_unique<Peer>(tempo)) {
     ableton::Link& link = peer_->link;
     link.setNumPeersCallback([&events](std::size_t peers) { events.peersChanged(peers); });
@@ -89,11 +89,18 @@ void LinkSession::readClocks() {
     lastReading_ = now;
 }
 
-LinkSnapshot LinkSession::capture() {
+std::unique_ptr<BeatSnapshot> LinkSession::capture() {
     readClocks();
     auto state = std::make_shared<const LinkSnapshot::State>(
         LinkSnapshot::State{peer_->link.captureAppSessionState()});
-    return LinkSnapshot(std::move(state), bridge_);
+    return std::unique_ptr<BeatSnapshot>(new LinkSnapshot(std::move(state), bridge_));
+}
+
+SharedBeatMaker LinkSession::maker() {
+    return [](double tempo, bool startStopSync, SharedBeatEvents& events) {
+        return std::unique_ptr<SharedBeat>(
+            std::make_unique<LinkSession>(tempo, startStopSync, events));
+    };
 }
 
 void LinkSession::proposeTempo(double tempo) {

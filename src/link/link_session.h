@@ -1,7 +1,7 @@
 #pragma once
 
+#include "session/shared_beat.h"
 #include "time/clock_bridge.h"
-#include "time/tick_placement.h"
 
 #include <chrono>
 #include <cstddef>
@@ -9,22 +9,12 @@
 
 namespace zumbrel {
 
-// News from a shared session. Called on the session's own network threads: an implementation
-// hands it over to its own thread and returns at once.
-class LinkEvents {
-public:
-    virtual ~LinkEvents() = default;
-    virtual void peersChanged(std::size_t peers) = 0;
-    virtual void tempoChanged(double tempo) = 0;
-    virtual void playingChanged(bool playing) = 0;
-};
-
 // The session as it stood when captured: its tempo, whether it plays, and its beat timeline on
 // the steady clock (the beats' phase against the bar is what the peers share).
-class LinkSnapshot final : public BeatTimeline {
+class LinkSnapshot final : public BeatSnapshot {
 public:
-    double tempo() const;
-    bool playing() const;
+    double tempo() const override;
+    bool playing() const override;
     double beatAt(Clock::time_point time) const override;
     Clock::time_point timeAt(double beat) const override;
 
@@ -45,25 +35,28 @@ private:
 // of a session already running, while its own tempo holds for those that come later. Apart from the
 // events, which come on the session's threads, every call is made on one application thread;
 // nothing here is for an audio thread.
-class LinkSession {
+class LinkSession final : public SharedBeat {
 public:
     using Clock = std::chrono::steady_clock;
 
-    LinkSession(double tempo, bool startStopSync, LinkEvents& events);
-    ~LinkSession();
+    LinkSession(double tempo, bool startStopSync, SharedBeatEvents& events);
+    ~LinkSession() override;
     LinkSession(const LinkSession&) = delete;
     LinkSession& operator=(const LinkSession&) = delete;
 
-    void join();
-    void leave();
-    bool joined() const;
+    void join() override;
+    void leave() override;
+    bool joined() const override;
     std::size_t peers() const;
 
-    LinkSnapshot capture();
+    std::unique_ptr<BeatSnapshot> capture() override;
     // Proposes a tempo to the session (or keeps it for a later join), from now on.
-    void proposeTempo(double tempo);
+    void proposeTempo(double tempo) override;
     // Starts or stops the session's transport at `at` (shared when start and stop are).
-    void setPlaying(bool playing, Clock::time_point at);
+    void setPlaying(bool playing, Clock::time_point at) override;
+
+    // What the session's tick timing joins with.
+    static SharedBeatMaker maker();
 
 private:
     // Reads both clocks again when the last reading is older than a tenth of a second.

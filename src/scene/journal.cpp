@@ -34,7 +34,7 @@ constexpr KindName kindNames[] = {
 
 std::string_view kindName(const JournalEntry& entry) {
     if (entry.kind == JournalEntry::Kind::Route) {
-        return entry.event == ControlEvent::Click ? "click" : "mousedown";
+        return entry.input.event == ControlEvent::Click ? "click" : "mousedown";
     }
     for (const KindName& known : kindNames) {
         if (known.kind == entry.kind) {
@@ -47,12 +47,12 @@ std::string_view kindName(const JournalEntry& entry) {
 OrderedJson entryToJson(const JournalEntry& entry) {
     OrderedJson json{{"tick", entry.tick}, {"at", entry.at}, {"kind", kindName(entry)}};
     if (entry.kind == JournalEntry::Kind::Route) {
-        json["control"] = entry.control;
-        json["index"] = entry.index;
-        if (entry.event == ControlEvent::MouseDown) {
-            json["button"] = entry.press.button;
-            json["x"] = entry.press.x;
-            json["y"] = entry.press.y;
+        json["control"] = formName(entry.input.control);
+        json["index"] = entry.input.member;
+        if (entry.input.event == ControlEvent::MouseDown) {
+            json["button"] = entry.input.press.button;
+            json["x"] = entry.input.press.x;
+            json["y"] = entry.input.press.y;
         }
     } else if (entry.kind == JournalEntry::Kind::Open) {
         json["file"] = entry.file;
@@ -67,20 +67,23 @@ float coordinate(const JsonFields& fields, std::string_view key) {
 }
 
 void readRoute(const JsonFields& fields, JournalEntry& entry) {
-    entry.control = fields.text("control", 64);
-    const EventRoute* route = findRoute(entry.control, entry.event);
+    // Journals name the controls as the original form did.
+    const std::string name = fields.text("control", 64);
+    const std::optional<ControlId> control = controlOfFormName(name);
+    const EventRoute* route = control ? findRoute(*control, entry.input.event) : nullptr;
     if (route == nullptr) {
         throw FieldError(fields.pathOf("control"),
-                         "\"" + entry.control + "\" takes no " +
-                             (entry.event == ControlEvent::Click ? "click" : "mouse press"));
+                         "\"" + name + "\" takes no " +
+                             (entry.input.event == ControlEvent::Click ? "click" : "mouse press"));
     }
+    entry.input.control = *control;
     const int members = route->members();
-    entry.index = static_cast<int>(members > 0 ? fields.integer("index", 0, members - 1)
-                                               : fields.integer("index", -1, -1));
-    if (entry.event == ControlEvent::MouseDown) {
-        entry.press.button = static_cast<std::int16_t>(fields.integer("button", 1, 4));
-        entry.press.x = coordinate(fields, "x");
-        entry.press.y = coordinate(fields, "y");
+    entry.input.member = static_cast<int>(members > 0 ? fields.integer("index", 0, members - 1)
+                                                      : fields.integer("index", -1, -1));
+    if (entry.input.event == ControlEvent::MouseDown) {
+        entry.input.press.button = static_cast<std::int16_t>(fields.integer("button", 1, 4));
+        entry.input.press.x = coordinate(fields, "x");
+        entry.input.press.y = coordinate(fields, "y");
     }
 }
 
@@ -221,7 +224,7 @@ std::optional<JournalEntry> JournalReader::next() {
         const std::string kind = fields.text("kind", 16);
         if (kind == "click" || kind == "mousedown") {
             entry.kind = JournalEntry::Kind::Route;
-            entry.event = kind == "click" ? ControlEvent::Click : ControlEvent::MouseDown;
+            entry.input.event = kind == "click" ? ControlEvent::Click : ControlEvent::MouseDown;
             readRoute(fields, entry);
         } else {
             const auto* known = std::find_if(std::begin(kindNames), std::end(kindNames),

@@ -34,11 +34,8 @@ struct JournalEntry {
     Kind kind = Kind::Route;
     std::int64_t tick = 0;
     std::int64_t at = 0;
-    // Route.
-    std::string control;
-    ControlEvent event = ControlEvent::Click;
-    int index = -1;
-    Press press;
+    // Route: the control, its member ("index" in the file), the event and the press.
+    ControlInput input;
     // Open.
     std::string file;
     SceneState scene;

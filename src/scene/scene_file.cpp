@@ -53,7 +53,7 @@ SceneGeometry sceneGeometry(const Playfield& playfield) {
 }
 
 SceneGeometry laidOutSceneGeometry() {
-    const Rect& box = controlLayout("Picture1").rect;
+    const Rect& box = controlLayout(ControlId::playfield).rect;
     return sceneGeometry(Playfield(static_cast<float>(box.width), static_cast<float>(box.height)));
 }
 

@@ -45,9 +45,9 @@ QString displayText(const std::string& caption) {
     return text;
 }
 
-QString controlObjectName(std::string_view name, int index) {
-    QString objectName = toQString(name);
-    if (index >= 0) {
+QString controlObjectName(ControlId control, int index) {
+    QString objectName = QString::fromStdString(controlName(control, index));
+    if (index >= 0 && namesOf(control).members == MemberNaming::indexed) {
         objectName += QLatin1Char('_') + QString::number(index);
     }
     return objectName;

@@ -1,20 +1,14 @@
-#include "shells/window/link_timing.h"
+#include "session/link_timing.h"
 
-#include "shells/window/zumbrel_window.h"
+#include "session/session.h"
 #include "time/beat_grid.h"
 
-#include <QKeySequence>
-
-#include <iostream>
 #include <limits>
+#include <string>
 
 namespace zumbrel {
 
 namespace {
-
-void say(const std::string& line) {
-    std::cerr << "zumbrel: Link: " << line << std::endl;
-}
 
 constexpr double defaultTempo = 120.0;
 
@@ -27,21 +21,24 @@ std::string peersLine(std::size_t peers) {
 
 } // namespace
 
-LinkTiming::LinkTiming(ZumbrelWindow& window, const MidiBackend& output, LinkOptions options)
-    : window_(window), output_(output), options_(options) {
-    window_.addKeyBinding({QKeySequence(Qt::CTRL | Qt::Key_L)},
-                          QStringLiteral("Join or leave the tempo shared on the network (Link)"),
-                          [this] { setJoined(!joined()); });
-    window_.setTickTiming(this);
+LinkTiming::LinkTiming(Session& session, const MidiBackend& output, LinkOptions options,
+                       SharedBeatMaker makeBeat, std::ostream& messages)
+    : session_(session), output_(output), options_(options), makeBeat_(std::move(makeBeat)),
+      messages_(messages) {
+    session_.setTickTiming(this);
     if (options_.join) {
         setJoined(true);
     }
 }
 
 LinkTiming::~LinkTiming() {
-    // The session's threads end first: no news comes after this.
-    session_.reset();
-    window_.setTickTiming(nullptr);
+    // The shared beat's threads end first: no news comes after this.
+    beat_.reset();
+    session_.setTickTiming(nullptr);
+}
+
+void LinkTiming::say(const std::string& line) {
+    messages_ << "zumbrel: Link: " << line << std::endl;
 }
 
 void LinkTiming::setJoined(bool join) {
@@ -51,26 +48,26 @@ void LinkTiming::setJoined(bool join) {
     if (join) {
         // A peer built afresh, with the toy's tempo committed: a session already running meets
         // a younger one, and its tempo wins, as a player joining it expects.
-        session_.reset();
+        beat_.reset();
         // A scene may hold an interval of 0, which gives no ticks and no tempo.
-        const std::int32_t interval = window_.form().timer().interval;
+        const std::int32_t interval = session_.form().timer().interval;
         const double tempo = interval > 0
                                  ? beat_grid::tempoOfInterval(std::chrono::milliseconds(interval),
                                                               options_.ticksPerBeat)
                                  : defaultTempo;
-        LinkEvents& events = *this;
-        session_ = std::make_unique<LinkSession>(tempo, options_.startStop, events);
-        session_->join();
+        SharedBeatEvents& events = *this;
+        beat_ = makeBeat_(tempo, options_.startStop, events);
+        beat_->join();
         say("joined");
     } else {
-        session_->leave();
+        beat_->leave();
         shownPeers_.reset();
         say("left");
     }
     // Tick numbers count on the session's timeline, which a join or a leave begins afresh.
     lastRun_.reset();
     handedOut_.reset();
-    window_.tickTimingChanged();
+    session_.tickTimingChanged();
 }
 
 TickPlacement LinkTiming::placement() const {
@@ -87,11 +84,11 @@ std::optional<PlacedTick> LinkTiming::firstTick(Clock::time_point now) {
     if (!joined()) {
         return std::nullopt;
     }
-    const LinkSnapshot session = session_->capture();
+    const std::unique_ptr<BeatSnapshot> shared = beat_->capture();
     if (waitingForBar_) {
-        return handOut(placement().start(session, now));
+        return handOut(placement().start(*shared, now));
     }
-    return handOut(placement().resume(session, now,
+    return handOut(placement().resume(*shared, now,
                                       lastRun_.value_or(std::numeric_limits<std::int64_t>::min())));
 }
 
@@ -101,18 +98,18 @@ std::optional<PlacedTick> LinkTiming::tickAfter(const PlacedTick&, Clock::time_p
     }
     waitingForBar_ = false;
     lastRun_ = handedOut_;
-    return handOut(placement().following(session_->capture(), *lastRun_, now));
+    return handOut(placement().following(*beat_->capture(), *lastRun_, now));
 }
 
 void LinkTiming::intervalChosen(std::chrono::milliseconds interval) {
-    if (!session_ || interval.count() <= 0) {
+    if (!beat_ || interval.count() <= 0) {
         return;
     }
-    session_->proposeTempo(beat_grid::tempoOfInterval(interval, options_.ticksPerBeat));
+    beat_->proposeTempo(beat_grid::tempoOfInterval(interval, options_.ticksPerBeat));
     if (joined()) {
-        // Not from inside the window's own call: the next tick goes on the new grid.
-        QMetaObject::invokeMethod(
-            this, [this] { window_.tickTimingChanged(); }, Qt::QueuedConnection);
+        // Not from inside the session's own call: the next tick goes on the new grid.
+        regrid_ = true;
+        session_.wakeSoon();
     }
 }
 
@@ -123,27 +120,46 @@ void LinkTiming::transportChanged(bool running, Clock::time_point at) {
     if (!options_.startStop || !joined()) {
         return;
     }
-    const LinkSnapshot session = session_->capture();
-    if (session.playing() == running) {
+    const std::unique_ptr<BeatSnapshot> shared = beat_->capture();
+    if (shared->playing() == running) {
         return; // the session's own start or stop, followed
     }
     // The session starts where the toy's first tick is heard: the next bar.
-    session_->setPlaying(running, running ? placement().start(session, at).heard : at);
+    beat_->setPlaying(running, running ? placement().start(*shared, at).heard : at);
 }
 
 void LinkTiming::peersChanged(std::size_t peers) {
-    QMetaObject::invokeMethod(
-        this, [this, peers] { showPeers(peers); }, Qt::QueuedConnection);
+    peers_.store(peers);
+    peersNews_.store(true);
+    session_.wakeSoon();
 }
 
 void LinkTiming::tempoChanged(double) {
-    QMetaObject::invokeMethod(
-        this, [this] { followTempo(); }, Qt::QueuedConnection);
+    tempoNews_.store(true);
+    session_.wakeSoon();
 }
 
 void LinkTiming::playingChanged(bool) {
-    QMetaObject::invokeMethod(
-        this, [this] { followPlaying(); }, Qt::QueuedConnection);
+    playingNews_.store(true);
+    session_.wakeSoon();
+}
+
+void LinkTiming::takeNews(Clock::time_point) {
+    if (peersNews_.exchange(false)) {
+        showPeers(peers_.load());
+    }
+    if (tempoNews_.exchange(false)) {
+        followTempo();
+    }
+    if (playingNews_.exchange(false)) {
+        followPlaying();
+    }
+    if (regrid_) {
+        regrid_ = false;
+        if (joined()) {
+            session_.tickTimingChanged();
+        }
+    }
 }
 
 void LinkTiming::showPeers(std::size_t peers) {
@@ -158,10 +174,10 @@ void LinkTiming::followTempo() {
     if (!joined()) {
         return;
     }
-    // The session's tempo as it stands now, whatever news came first.
-    const double tempo = session_->capture().tempo();
-    window_.setTickInterval(beat_grid::wholeMillisecondsOfTempo(tempo, options_.ticksPerBeat));
-    window_.tickTimingChanged();
+    // The shared tempo as it stands now, whatever news came first.
+    const double tempo = beat_->capture()->tempo();
+    session_.setTickInterval(beat_grid::wholeMillisecondsOfTempo(tempo, options_.ticksPerBeat));
+    session_.tickTimingChanged();
 }
 
 void LinkTiming::followPlaying() {
@@ -169,7 +185,7 @@ void LinkTiming::followPlaying() {
         return;
     }
     // The state as it stands now: news of a start already stopped again changes nothing.
-    window_.setRunning(session_->capture().playing());
+    session_.setRunning(beat_->capture()->playing());
 }
 
 } // namespace zumbrel

@@ -1,83 +1,67 @@
-#include "shells/window/clock_following.h"
+#include "session/clock_following.h"
 
-#include "shells/window/zumbrel_window.h"
+#include "session/session.h"
+#include "time/steady_time.h"
 
 namespace zumbrel {
-
-namespace {
-
-// Often enough that Start, Stop and a cut are answered within a few milliseconds; the ticks
-// themselves ask on their own when they need to.
-constexpr std::chrono::milliseconds pollInterval{4};
-
-std::int64_t nanosOf(std::chrono::steady_clock::time_point time) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-}
-
-} // namespace
 
 ClockFollowing::ClockFollowing(ClockInbox& inbox, const MidiBackend& output, int ticksPerBeat,
                                bool saysNoServer, std::ostream& messages)
     : inbox_(inbox), output_(output), messages_(messages), follower_(ticksPerBeat),
-      saysNoServer_(saysNoServer) {
-    poll_.setTimerType(Qt::PreciseTimer);
-    connect(&poll_, &QTimer::timeout, this, &ClockFollowing::takeNews);
-}
+      saysNoServer_(saysNoServer) {}
 
 ClockFollowing::~ClockFollowing() {
-    if (window_ != nullptr) {
-        window_->setTickTiming(nullptr);
+    if (session_ != nullptr) {
+        session_->setTickTiming(nullptr);
     }
 }
 
-void ClockFollowing::attach(ZumbrelWindow& window) {
-    window_ = &window;
-    window.setTickTiming(this);
-    poll_.start(pollInterval);
+void ClockFollowing::attach(Session& session) {
+    session_ = &session;
+    session.setTickTiming(this);
 }
 
-void ClockFollowing::takeNews() {
+void ClockFollowing::takeNews(Clock::time_point now) {
     if (takingNews_) {
-        return; // asked by the window while a message of the inbox starts or stops it
+        return; // asked by the session while a message of the inbox starts or stops it
     }
     takingNews_ = true;
     notePort();
     while (const std::optional<HeardClockMessage> message = inbox_.pop()) {
         hear(*message);
     }
-    if (follower_.clockLost(Clock::now())) {
+    if (follower_.clockLost(now)) {
         messages_ << (follower_.clockHeardSinceStart()
                           ? "zumbrel: the MIDI clock stopped coming; stopping"
                           : "zumbrel: no MIDI clock came in on midi_in; stopping")
                   << std::endl;
-        if (window_ != nullptr) {
-            window_->setRunning(false);
+        if (session_ != nullptr) {
+            session_->setRunning(false);
         }
     }
     takingNews_ = false;
 }
 
 void ClockFollowing::hear(const HeardClockMessage& message) {
-    const Clock::time_point at{std::chrono::nanoseconds(message.nanos)};
-    const ClockFollower::News news = follower_.receive(at, message.status);
-    if (news == ClockFollower::News::none || window_ == nullptr) {
+    const ClockFollower::News news = follower_.receive(steadyTimeOf(message.nanos), message.status);
+    if (news == ClockFollower::News::none || session_ == nullptr) {
         return;
     }
     if (news == ClockFollower::News::stopped) {
-        window_->setRunning(false);
+        session_->setRunning(false);
         return;
     }
     if (news == ClockFollower::News::started) {
         // Counted afresh from the next clock: a tick already placed is placed again.
         lastIndex_.reset();
-        if (window_->form().timer().enabled) {
-            window_->tickTimingChanged();
+        if (session_->form().timer().enabled) {
+            session_->tickTimingChanged();
         }
     }
-    window_->setRunning(true);
+    session_->setRunning(true);
 }
 
-// Without a JACK server (when another server may play) there is no clock: the window's own
+// Without a JACK server (when another server may play) there is no clock: the session's own
 // timer ticks, until a JACK server is reached after all.
 void ClockFollowing::notePort() {
     if (!saysNoServer_) {
@@ -92,8 +76,8 @@ void ClockFollowing::notePort() {
     }
     if (noServer != noServer_ && (noServer || port == ClockInbox::Port::open)) {
         noServer_ = noServer;
-        if (window_ != nullptr) {
-            window_->tickTimingChanged();
+        if (session_ != nullptr) {
+            session_->tickTimingChanged();
         }
     }
 }
@@ -108,7 +92,7 @@ std::optional<PlacedTick> ClockFollowing::place(const FollowedTick& tick) {
 }
 
 std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {
-    takeNews();
+    takeNews(now);
     if (!follower_.clocksCome(now)) {
         return std::nullopt;
     }
@@ -123,14 +107,14 @@ std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {
 }
 
 std::optional<PlacedTick> ClockFollowing::tickAfter(const PlacedTick&, Clock::time_point now) {
-    takeNews();
+    takeNews(now);
     if (!lastIndex_ || !follower_.clocksCome(now)) {
         return std::nullopt;
     }
     std::optional<FollowedTick> tick = follower_.tick(*lastIndex_ + 1);
-    // Half a tick late (the window was held up): the next tick that can still be on time,
+    // Half a tick late (the session was held up): the next tick that can still be on time,
     // rather than a rush of late ones.
-    if (tick && nanosOf(tick->at - lead()) < nanosOf(now) - tick->interval.count() / 2) {
+    if (tick && steadyNanos(tick->at - lead()) < steadyNanos(now) - tick->interval.count() / 2) {
         tick = follower_.firstTickFrom(now + lead());
     }
     if (!tick) {
