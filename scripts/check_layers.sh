@@ -5,7 +5,7 @@
 # when the sound layer or the network session's layer includes the toolkit; when a folder
 # other than src/link includes the network session's headers (Ableton Link); or when a target
 # exports a folder of its own as an include directory (only src/ is, so that every include
-# names its folder). Prints the chain it checked.
+# names its folder). Prints the chain it checked, the one ARCHITECTURE.md draws.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/src"
@@ -96,10 +96,16 @@ if hits=$(grep -rn --include=CMakeLists.txt -E 'include_directories' . |
   echo "$hits"
 fi
 
+# The chain as ARCHITECTURE.md draws it: the map must say what is checked here.
 chain=$(printf ' <- %s' "${core_chain[@]}")
 summary=("core: ${chain# <- }")
 for layer in audio link shells/launch shells/script shells/window; do
   summary+=("$layer on: ${allowed[$layer]% "$layer"}")
+done
+for line in "${summary[@]}"; do
+  if ! grep -qF -- "$line" "$root/ARCHITECTURE.md"; then
+    report "ARCHITECTURE.md does not draw the chain checked here: \"$line\""
+  fi
 done
 
 if [ "$failures" -gt 0 ]; then
