@@ -25,9 +25,14 @@ class Golden(unittest.TestCase):
 
     def check(self, run, stem):
         self.assertEqual(run.status, 0, run.stderr)
-        self.assertEqual(run.stdout, golden(stem + ".out"), f"{stem}: the output changed")
+        # The first line that differs, rather than a diff of thousands of lines.
+        kept = golden(stem + ".out").splitlines()
+        for number, (line, expected) in enumerate(zip(run.lines, kept), start=1):
+            self.assertEqual(line, expected, f"{stem}: line {number} of the output changed")
+        self.assertEqual(len(run.lines), len(kept), f"{stem}: the output has another length")
+        self.assertTrue(run.stdout == golden(stem + ".out"), f"{stem}: the line ends changed")
         with open(run.path(stem + ".mid"), "rb") as f:
-            self.assertEqual(f.read(), golden(stem + ".mid", "rb"), f"{stem}: the MIDI file changed")
+            self.assertTrue(f.read() == golden(stem + ".mid", "rb"), f"{stem}: the MIDI file changed")
 
     def test_a_script_of_every_command_gives_the_same_output(self):
         script = golden("every_command.script")

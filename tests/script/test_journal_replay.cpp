@@ -36,6 +36,7 @@ public:
     }
 
     void apply(const Action& action) { session_.apply(action); }
+    void setTickTiming(TickTiming* timing) { session_.setTickTiming(timing); }
 
     // Runs the session for `span`, each wake-up late by up to `mostLate`.
     void runFor(std::chrono::milliseconds span, std::chrono::milliseconds mostLate = 30ms) {
@@ -68,6 +69,30 @@ private:
     std::mt19937 random_{7};
 };
 
+// Plays the journal back as `zumbrel-script --replay` does and expects the recording of the
+// session, note for note and millisecond for millisecond.
+void expectPlayedBack(const std::filesystem::path& file,
+                      const std::vector<TimedMessage>& recorded) {
+    SteppedClock clock;
+    std::ostringstream printed;
+    ScriptMidiBackend midi(printed, true, clock.source());
+    Session session(midi, ZUMBREL_DATA_DIR, clock.source());
+    session.load();
+    JournalReader reader(file, sceneGeometry(session.form().playfield()));
+    JournalReplay replay(session, clock);
+    replay.run(reader);
+    const std::vector<TimedMessage> replayed = withNotesClosed(midi.messages(), replay.endTime());
+
+    std::size_t notes = 0;
+    ASSERT_EQ(replayed.size(), recorded.size());
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        EXPECT_EQ(replayed[i].time, recorded[i].time) << "message " << i;
+        EXPECT_EQ(replayed[i].word, recorded[i].word) << "message " << i;
+        notes += (recorded[i].word & 0xF0) == 0x90 ? 1 : 0;
+    }
+    EXPECT_GT(notes, 20u);
+}
+
 TEST(JournalReplay, PlaysBackTheMessagesOfTheSessionAtTheSameTimes) {
     const TemporaryDirectory folder;
     const auto file = folder.path() / "session.journal";
@@ -98,24 +123,39 @@ TEST(JournalReplay, PlaysBackTheMessagesOfTheSessionAtTheSameTimes) {
         ASSERT_GT(played.ticksRun(), 60);
     }
 
-    SteppedClock clock;
-    std::ostringstream printed;
-    ScriptMidiBackend midi(printed, true, clock.source());
-    Session session(midi, ZUMBREL_DATA_DIR, clock.source());
-    session.load();
-    JournalReader reader(file, sceneGeometry(session.form().playfield()));
-    JournalReplay replay(session, clock);
-    replay.run(reader);
-    const std::vector<TimedMessage> replayed = withNotesClosed(midi.messages(), replay.endTime());
+    expectPlayedBack(file, recorded);
+}
 
-    std::size_t notes = 0;
-    ASSERT_EQ(replayed.size(), recorded.size());
-    for (std::size_t i = 0; i < recorded.size(); ++i) {
-        EXPECT_EQ(replayed[i].time, recorded[i].time) << "message " << i;
-        EXPECT_EQ(replayed[i].word, recorded[i].word) << "message " << i;
-        notes += (recorded[i].word & 0xF0) == 0x90 ? 1 : 0;
+// Ticks placed from outside (a shared beat, a followed clock) fall anywhere, also within an
+// interval of where the own timer would have put them: the journal says when each is due, and
+// the playback takes it as it stands.
+TEST(JournalReplay, PlaysBackPlacedTicksAtTheirOwnTimes) {
+    class EveryThirtyThree final : public TickTiming {
+    public:
+        bool placesTicks() const override { return true; }
+        std::optional<PlacedTick> firstTick(Clock::time_point now) override {
+            return PlacedTick{now + 13ms, 33ms, {}};
+        }
+        std::optional<PlacedTick> tickAfter(const PlacedTick& previous,
+                                            Clock::time_point) override {
+            return PlacedTick{previous.due + previous.interval, 33ms, {}};
+        }
+    };
+    const TemporaryDirectory folder;
+    const auto file = folder.path() / "session.journal";
+    std::vector<TimedMessage> recorded;
+    {
+        EveryThirtyThree timing;
+        PlayedSession played(file, TimePoint(100s));
+        played.setTickTiming(&timing);
+        played.apply(Action::click(ControlId::seed));
+        played.apply(Action::click(ControlId::start));
+        played.runFor(3000ms, 5ms);
+        played.apply(Action::click(ControlId::quit));
+        recorded = played.end();
+        played.setTickTiming(nullptr);
     }
-    EXPECT_GT(notes, 20u);
+    expectPlayedBack(file, recorded);
 }
 
 } // namespace
