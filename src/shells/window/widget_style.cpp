@@ -38,6 +38,10 @@ QFont controlFont(std::string_view family, double points) {
     return font;
 }
 
+Qt::Alignment labelAlignment(TextAlignment alignment) {
+    return (alignment == TextAlignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
+}
+
 QString displayText(const std::string& caption) {
     QString text = QString::fromStdString(caption);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

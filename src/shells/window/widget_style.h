@@ -27,6 +27,9 @@ QColor toQColor(Colour colour);
 QString availableFamily(std::string_view family);
 QFont controlFont(std::string_view family, double points);
 
+// How a label of the layout aligns its text.
+Qt::Alignment labelAlignment(TextAlignment alignment);
+
 // Captions break lines with a carriage return alone; labels break on a line feed.
 QString displayText(const std::string& caption);
 
