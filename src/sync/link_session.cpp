@@ -96,9 +96,10 @@ LinkSnapshot LinkSession::capture() {
     return LinkSnapshot(std::move(state), bridge_);
 }
 
-void LinkSession::proposeTempo(double tempo) {
+void LinkSession::proposeTempo(double tempo, Clock::time_point from) {
+    readClocks();
     ableton::Link::SessionState session = peer_->link.captureAppSessionState();
-    session.setTempo(tempo, peer_->link.clock().micros());
+    session.setTempo(tempo, bridge_.toOther(from));
     peer_->link.commitAppSessionState(session);
 }
 

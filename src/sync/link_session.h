@@ -60,8 +60,9 @@ public:
     std::size_t peers() const;
 
     LinkSnapshot capture();
-    // Proposes a tempo to the session (or keeps it for a later join), from now on.
-    void proposeTempo(double tempo);
+    // Proposes a tempo to the session (or keeps it for a later join), from `from` on: the beat
+    // at that moment stays where it is, and the beats after it come at the new tempo.
+    void proposeTempo(double tempo, Clock::time_point from = Clock::now());
     // Starts or stops the session's transport at `at` (shared when start and stop are).
     void setPlaying(bool playing, Clock::time_point at);
 

@@ -228,6 +228,28 @@ bool thisMachineGrantsFifo() {
 // Under RealtimeKit a real-time thread may use the CPU for only so long without sleeping, and
 // the kernel kills the process at the hard limit. Loading the large SoundFont takes far more
 // than that, so it must never happen on a real-time thread.
+// A server whose estimate of its cycles has fallen behind them renders each block before the
+// time it gives it: the senders are told to come that much earlier, and keep doing so for a
+// while after, as the estimate swings while it settles.
+TEST(LiveOutput, HoldsHowEarlyTheServerRendersAndLetsItFallOffSlowly) {
+    LiveOutputOptions options;
+    options.synth = false;
+    TestOutput test({true}, options);
+    EXPECT_EQ(test.output->renderedAhead(), 0ns);
+    test.output->openDefaultOutput();
+    ASSERT_TRUE(eventually([&] { return test.output->connected(); }));
+    test.drivers[0]->setRenderedEarly(15ms);
+    ASSERT_TRUE(eventually([&] { return test.output->renderedAhead() == 15ms; }));
+    test.drivers[0]->setRenderedEarly(0ms);
+    const auto fallFrom = Clock::now();
+    const std::int64_t blocks = test.drivers[0]->blocks();
+    ASSERT_TRUE(eventually([&] { return test.drivers[0]->blocks() >= blocks + 40; }));
+    const auto ahead = test.output->renderedAhead();
+    EXPECT_LT(ahead, 15ms);
+    // A millisecond a second at most, measured on the frames rendered.
+    EXPECT_GE(ahead, 15ms - (Clock::now() - fallFrom) / 1000 - 1us);
+}
+
 TEST(LiveOutputDeathTest, LoadsUnderACappedRealtimeLimitAndThenRendersInRealTime) {
     if (!thisMachineGrantsFifo()) {
         GTEST_SKIP() << "this user gets no real-time scheduling, so the limit never applies";
