@@ -143,15 +143,16 @@ TEST(LiveOutput, DropsTheNotesDueWhileLoadingAndPlaysNoBurstAfter) {
     MidiOut midiOut(output);
     midiOut.openMidiOut();
     ASSERT_TRUE(eventually([&] { return output.connected(); }));
+    // Sent in the first tenth of a second of a load that takes seconds (the SF3's piano is
+    // decoded as it loads), so that they all fall due while it loads.
     constexpr int sent = 25;
     for (int i = 0; i < sent; ++i) {
         midiOut.sendNote(48 + i, 1, 100, 0);
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(4ms);
     }
-    std::this_thread::sleep_for(50ms);
-    if (output.soundReady()) {
-        GTEST_SKIP() << "the SoundFont loaded too quickly to send notes meanwhile";
-    }
+    std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(output.soundReady())
+        << "the SoundFont loaded before the notes fell due: nothing to judge";
     ASSERT_TRUE(eventually([&] { return output.soundReady(); }, 30s));
     const std::size_t ready = driver.heardFrames();
     ASSERT_TRUE(eventually([&] { return driver.heardFrames() > ready + 48000 / 2; }));
@@ -251,9 +252,8 @@ TEST(LiveOutput, HoldsHowEarlyTheServerRendersAndLetsItFallOffSlowly) {
 }
 
 TEST(LiveOutputDeathTest, LoadsUnderACappedRealtimeLimitAndThenRendersInRealTime) {
-    if (!thisMachineGrantsFifo()) {
-        GTEST_SKIP() << "this user gets no real-time scheduling, so the limit never applies";
-    }
+    ASSERT_TRUE(thisMachineGrantsFifo())
+        << "this user gets no real-time scheduling, so the limit never applies: nothing to judge";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(loadUnderACappedRealtimeLimit(), ::testing::ExitedWithCode(0), "");
 }

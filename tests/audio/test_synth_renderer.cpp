@@ -30,9 +30,8 @@ std::int64_t nanosOfFrames(double frames) {
 class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!engine.loadSoundFont(testing::testSoundFont)) {
-            GTEST_SKIP() << "no General MIDI SoundFont installed";
-        }
+        ASSERT_TRUE(engine.loadSoundFont(testing::testSoundFont))
+            << "no General MIDI SoundFont installed: nothing to judge";
         renderer.setMessageTap(
             [this](std::uint32_t word, std::int64_t frame) { applied.emplace_back(word, frame); });
     }
