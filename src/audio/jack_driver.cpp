@@ -246,11 +246,18 @@ JackDriver::CycleTimes JackDriver::cycleTimes(std::uint32_t frames) const {
     jack_time_t start = 0;
     jack_time_t next = 0;
     float periodUsecs = 0.0f;
+    const std::int64_t nominal = nanosOfFrames(frames, sampleRate_.load(std::memory_order_relaxed));
     if (jack_get_cycle_times(client_, &frame, &start, &next, &periodUsecs) != 0) {
         const std::int64_t now = steadyNanosNow();
-        return {now, now + nanosOfFrames(frames, sampleRate_.load(std::memory_order_relaxed))};
+        return {now, now + nominal};
     }
-    return {steadyOfJack(start), steadyOfJack(next)};
+    const std::int64_t startNanos = steadyOfJack(start);
+    const std::int64_t length = static_cast<std::int64_t>(next - start) * 1000;
+    // An estimate of the next cycle that does not follow this one is no length to go by.
+    if (next <= start || length < nominal / 2 || length > nominal * 2) {
+        return {startNanos, startNanos + nominal};
+    }
+    return {startNanos, steadyOfJack(next)};
 }
 
 // From the audio ports to the listener, as the ports downstream report it.

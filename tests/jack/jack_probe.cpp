@@ -79,10 +79,10 @@ int process(jack_nframes_t frames, void*) {
     jack_time_t cycle = 0;
     jack_time_t next = 0;
     float periodUsecs = 0.0f;
-    if (jack_get_cycle_times(client, &first, &cycle, &next, &periodUsecs) != 0) {
+    if (jack_get_cycle_times(client, &first, &cycle, &next, &periodUsecs) != 0 || next <= cycle) {
         first = jack_last_frame_time(client);
         cycle = jack_frames_to_time(client, first);
-        next = jack_frames_to_time(client, first + frames);
+        next = cycle + static_cast<jack_time_t>(1e6 * frames / jack_get_sample_rate(client));
     }
     const std::size_t c = cycleCount.load(std::memory_order_relaxed);
     if (c < maxEvents) {
