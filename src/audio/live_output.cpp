@@ -199,6 +199,7 @@ void LiveOutput::applyTiming(const DriverTiming& timing) {
     const int margin = static_cast<int>(timing.sampleRate * marginSeconds);
     renderer_.setLatencyFrames(timing.leadFrames + margin - renderer_.delayFrames());
     renderer_.setRelock(timing.relockFrames, timing.relockAfterFrames);
+    renderer_.setExactStamps(timing.exactStamps);
     periodFrames_.store(timing.periodFrames);
     leadFrames_.store(timing.leadFrames);
     heardLatencyFrames_.store(timing.leadFrames + margin + timing.outputLatencyFrames);
@@ -216,7 +217,9 @@ void LiveOutput::renderBlock(AudioBlock& block) {
         renderer_.delayTimeline(block.delayAddedFrames);
     }
     const std::int64_t blockStart = renderer_.renderedFrames();
-    renderer_.render(block.left, block.right, block.frames, block.stampNanos, block.stampTrusted);
+    noteRenderedEarly(block.renderedEarlyNanos, block.frames);
+    renderer_.render(block.left, block.right, block.frames, block.stampNanos, block.stampTrusted,
+                     block.endStampNanos);
     if (block.midi != nullptr) {
         const int delay = renderer_.delayFrames();
         port_.writeBlock(
@@ -230,6 +233,21 @@ void LiveOutput::renderBlock(AudioBlock& block) {
     if (took > longestBlockNanos_.load(std::memory_order_relaxed)) {
         longestBlockNanos_.store(took, std::memory_order_relaxed);
     }
+}
+
+// The most a block came early lately: it holds for a few seconds, then falls off slowly, so
+// that a server still settling after a stall keeps the senders ahead of it.
+void LiveOutput::noteRenderedEarly(std::int64_t earlyNanos, int frames) {
+    const std::int64_t fallen =
+        renderedEarly_.load(std::memory_order_relaxed) -
+        nanosOfFrames(frames, static_cast<int>(renderer_.sampleRate())) / renderedEarlyFall;
+    renderedEarly_.store(std::max<std::int64_t>({earlyNanos, fallen, 0}),
+                         std::memory_order_relaxed);
+}
+
+std::chrono::nanoseconds LiveOutput::renderedAhead() const {
+    return connected() ? std::chrono::nanoseconds(renderedEarly_.load(std::memory_order_relaxed))
+                       : std::chrono::nanoseconds(0);
 }
 
 void LiveOutput::sendShortMessage(std::uint32_t message) {

@@ -50,7 +50,7 @@ LinkSession::LinkSession(double tempo, bool startStopSync, SharedBeatEvents& eve
     readClocks();
     // Committed before the first join: a session met later then finds a settled state and its
     // own tempo wins.
-    proposeTempo(tempo);
+    proposeTempo(tempo, Clock::now());
 }
 
 LinkSession::~LinkSession() {
@@ -103,9 +103,10 @@ SharedBeatMaker LinkSession::maker() {
     };
 }
 
-void LinkSession::proposeTempo(double tempo) {
+void LinkSession::proposeTempo(double tempo, Clock::time_point from) {
+    readClocks();
     ableton::Link::SessionState session = peer_->link.captureAppSessionState();
-    session.setTempo(tempo, peer_->link.clock().micros());
+    session.setTempo(tempo, bridge_.toOther(from));
     peer_->link.commitAppSessionState(session);
 }
 

@@ -50,8 +50,9 @@ public:
     std::size_t peers() const;
 
     std::unique_ptr<BeatSnapshot> capture() override;
-    // Proposes a tempo to the session (or keeps it for a later join), from now on.
-    void proposeTempo(double tempo) override;
+    // Proposes a tempo to the session (or keeps it for a later join), from `from` on: the beat
+    // at that moment stays where it is, and the beats after it come at the new tempo.
+    void proposeTempo(double tempo, Clock::time_point from) override;
     // Starts or stops the session's transport at `at` (shared when start and stop are).
     void setPlaying(bool playing, Clock::time_point at) override;
 

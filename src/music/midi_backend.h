@@ -40,6 +40,10 @@ public:
     // For an output with a MIDI port: how long after its due time a message goes out on the
     // port (what a tick is set ahead by to fall on a followed clock); nothing when not known.
     virtual std::optional<std::chrono::nanoseconds> portLatency() const { return std::nullopt; }
+    // For a real-time output: how much earlier than usual a message must be sent now to be
+    // played at its due time, because the output renders its blocks ahead of the times it
+    // gives them (a sound server still finding its own pace after a stall).
+    virtual std::chrono::nanoseconds renderedAhead() const { return std::chrono::nanoseconds(0); }
 };
 
 // Goes nowhere: the output of a machine without any synthesiser.

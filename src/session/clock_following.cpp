@@ -88,7 +88,7 @@ std::chrono::nanoseconds ClockFollowing::lead() const {
 
 std::optional<PlacedTick> ClockFollowing::place(const FollowedTick& tick) {
     lastIndex_ = tick.index;
-    return PlacedTick{tick.at - lead(), tick.interval, placedTickRunAhead};
+    return PlacedTick{tick.at - lead(), tick.interval, placedTickRunAheadFor(output_)};
 }
 
 std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {

@@ -77,7 +77,7 @@ TickPlacement LinkTiming::placement() const {
 
 PlacedTick LinkTiming::handOut(const TickPlace& place) {
     handedOut_ = place.tick;
-    return {place.due, place.interval, placedTickRunAhead};
+    return {place.due, place.interval, placedTickRunAheadFor(output_)};
 }
 
 std::optional<PlacedTick> LinkTiming::firstTick(Clock::time_point now) {
@@ -105,7 +105,12 @@ void LinkTiming::intervalChosen(std::chrono::milliseconds interval) {
     if (!beat_ || interval.count() <= 0) {
         return;
     }
-    beat_->proposeTempo(beat_grid::tempoOfInterval(interval, options_.ticksPerBeat));
+    // The new tempo begins with the first tick not run yet: the notes of the ticks that ran
+    // ahead of their time are already on their way, and stay on the session's beat.
+    const auto from = joined() && lastRun_
+                          ? placement().place(*beat_->capture(), *lastRun_ + 1).heard
+                          : Clock::now();
+    beat_->proposeTempo(beat_grid::tempoOfInterval(interval, options_.ticksPerBeat), from);
     if (joined()) {
         // Not from inside the session's own call: the next tick goes on the new grid.
         regrid_ = true;

@@ -38,8 +38,9 @@ public:
     virtual void leave() = 0;
     virtual bool joined() const = 0;
     virtual std::unique_ptr<BeatSnapshot> capture() = 0;
-    // Proposes a tempo to the others (or keeps it for a later join), from now on.
-    virtual void proposeTempo(double tempo) = 0;
+    // Proposes a tempo to the others (or keeps it for a later join), from `from` on: the beat
+    // at that moment stays where it is, and the beats after it come at the new tempo.
+    virtual void proposeTempo(double tempo, Clock::time_point from) = 0;
     // Starts or stops the shared transport at `at` (shared when start and stop are).
     virtual void setPlaying(bool playing, Clock::time_point at) = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "music/midi_backend.h"
+
 #include <chrono>
 #include <optional>
 
@@ -16,8 +18,14 @@ struct PlacedTick {
 
 // How long before its due time a placed tick runs: the output takes its messages only a few
 // milliseconds ahead of their frames, less than a busy machine may wake the session's thread
-// late, and a note that comes too late is heard off the beat.
-inline constexpr std::chrono::milliseconds placedTickRunAhead{8};
+// late (up to 14 ms seen here, even for a real-time thread), and a note that comes too late
+// is heard off the beat. Whatever the output renders ahead of its own times just now comes on
+// top.
+inline constexpr std::chrono::milliseconds placedTickRunAhead{20};
+
+inline std::chrono::nanoseconds placedTickRunAheadFor(const MidiBackend& output) {
+    return placedTickRunAhead + output.renderedAhead();
+}
 
 // Where the ticks of the running toy fall when something outside the toy keeps its time: a
 // tempo and beat shared with other programs, or a MIDI clock the toy follows. While nothing

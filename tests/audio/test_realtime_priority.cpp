@@ -109,7 +109,7 @@ protected:
             if (daemon != nullptr) {
                 pclose(daemon);
             }
-            GTEST_SKIP() << "dbus-daemon cannot be started";
+            FAIL() << "dbus-daemon cannot be started: nothing to judge";
         }
         pclose(daemon);
         address_ = address;

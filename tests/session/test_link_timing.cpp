@@ -67,7 +67,9 @@ public:
     std::unique_ptr<BeatSnapshot> capture() override {
         return std::make_unique<OthersSnapshot>(others_);
     }
-    void proposeTempo(double tempo) override { others_.proposed.push_back(tempo); }
+    void proposeTempo(double tempo, Clock::time_point) override {
+        others_.proposed.push_back(tempo);
+    }
     void setPlaying(bool playing, Clock::time_point at) override {
         others_.setPlaying.emplace_back(playing, at);
     }
