@@ -101,7 +101,14 @@ std::optional<TickClock::TimePoint> TickClock::nextWakeUp() const {
     if (placing_) {
         return nextPlaced_ ? nextPlaced_->due - nextPlaced_->ahead : askAgainAt_;
     }
-    return ownWake_;
+    if (ownWake_) {
+        return *ownWake_ - ownRunAhead();
+    }
+    return std::nullopt;
+}
+
+std::chrono::nanoseconds TickClock::ownRunAhead() const {
+    return ownTicksRunAhead_ ? placedTickRunAheadFor(output_) : std::chrono::nanoseconds(0);
 }
 
 std::optional<TickClock::DueTick> TickClock::takeDue(TimePoint now) {
@@ -121,8 +128,9 @@ std::optional<TickClock::DueTick> TickClock::takeDue(TimePoint now) {
         // Every placed tick starts a schedule of its own: its time comes from outside the toy.
         return DueTick{placed.due, placed.interval, true, placed};
     }
-    if (ownWake_ && now >= *ownWake_) {
-        return timerTick(now);
+    if (ownWake_ && now >= *ownWake_ - ownRunAhead()) {
+        // Run ahead, the timer fired on time; woken later than its time, it fired late.
+        return timerTick(std::max(now, *ownWake_));
     }
     return std::nullopt;
 }

@@ -53,6 +53,10 @@ public:
     void intervalFollowed(std::int32_t interval) { chosenInterval_ = interval; }
     // No tick runs any more: the program ends.
     void end();
+    // Whether the own timer's ticks run ahead of their due time as placed ticks do (a live
+    // output, whose thread may wake late), or exactly at it (a script, whose output is the
+    // order of things). Off at first.
+    void setOwnTicksRunAhead(bool runAhead) { ownTicksRunAhead_ = runAhead; }
 
     // When the next tick is due to run, or the tick timing to be asked again; nothing while
     // the balls stand still.
@@ -81,6 +85,8 @@ private:
     // After the next placed tick was asked for: while it is not known, ask again shortly.
     void placedTickAsked(TimePoint now);
     void reportTransport(bool running, TimePoint now);
+    // How long before its due time a tick of the own timer runs.
+    std::chrono::nanoseconds ownRunAhead() const;
 
     const TimerState& timer_;
     MidiBackend& output_;
@@ -90,6 +96,7 @@ private:
     // The own timer: when it fires next while it runs, and at what interval.
     std::optional<TimePoint> ownWake_;
     std::chrono::milliseconds ownInterval_{0};
+    bool ownTicksRunAhead_ = false;
     // The ticks placed by the tick timing.
     TickTiming* timing_ = nullptr;
     bool placing_ = false;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -62,7 +63,7 @@ struct TickClockTest : ::testing::Test {
             if (*wake > end) {
                 break;
             }
-            runAt(*wake);
+            runAt(std::max(*wake, now)); // a wake-up already past runs at once
         }
         now = end;
     }
@@ -145,6 +146,28 @@ TEST_F(TickClockTest, EachTickIsDueOnTheGridOfTheFirstUntilAWakeUpIsAnIntervalLa
     EXPECT_EQ(clock.nextWakeUp(), TimePoint(280ms));
     runAt(TimePoint(279ms)); // early: nothing
     EXPECT_EQ(ticks.size(), 3u);
+}
+
+TEST_F(TickClockTest, RunAheadTicksRunBeforeTheirTimeAndStayDueOnTheGrid) {
+    clock.setOwnTicksRunAhead(true); // 20 ms, the output rendering nothing early
+    change(true, 50);
+    EXPECT_EQ(clock.nextWakeUp(), TimePoint(30ms));
+    runAt(TimePoint(29ms)); // earlier than the run-ahead: nothing
+    runAt(TimePoint(30ms));
+    runAt(TimePoint(92ms));  // 12 ms late for its run, still 8 ms ahead of its due time
+    runAt(TimePoint(175ms)); // 25 ms late for its due time: the grid holds
+    runAt(TimePoint(290ms)); // 90 ms late, beyond an interval: the grid starts over
+    EXPECT_EQ(ticks, (std::vector<std::int64_t>{30, 92, 175, 290}));
+    EXPECT_EQ(dues, (std::vector<std::int64_t>{50, 100, 150, 290}));
+    EXPECT_EQ(clock.nextWakeUp(), TimePoint(320ms));
+}
+
+TEST_F(TickClockTest, AnIntervalShorterThanTheRunAheadStillTicksOncePerInterval) {
+    clock.setOwnTicksRunAhead(true);
+    change(true, 5);
+    advanceBy(30);
+    EXPECT_EQ(ticks, (std::vector<std::int64_t>{0, 0, 0, 0, 5, 10, 15, 20, 25, 30}));
+    EXPECT_EQ(dues, (std::vector<std::int64_t>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50}));
 }
 
 TEST_F(TickClockTest, TheEndStopsTheTicksForGood) {

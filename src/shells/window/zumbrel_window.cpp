@@ -61,6 +61,9 @@ ZumbrelWindow::ZumbrelWindow(MidiBackend& midiBackend, std::filesystem::path dat
         QCoreApplication::exit(0);
     };
     session_.setShell(this);
+    // The toolkit's timers wake the window's thread late on a busy machine: the own timer's
+    // ticks run ahead of their due time, so that their notes reach the output before it.
+    session_.tickClock().setOwnTicksRunAhead(true);
 }
 
 ZumbrelWindow::~ZumbrelWindow() {
