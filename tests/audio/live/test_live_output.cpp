@@ -99,18 +99,21 @@ TEST(LiveOutput, LengthensItsBufferAfterUnderrunsOnlyInAPause) {
     std::this_thread::sleep_for(500ms); // the organ's samples come in
     midiOut.sendNote(60, 1, 90, 0);
     std::this_thread::sleep_for(500ms);
+    // A busy machine may already have stalled the stream in the silence before the note, and
+    // the buffer rightly grew then: what counts is that it holds while the organ sounds.
+    const int beforeStalls = bufferPeriods(*output);
     for (int stall = 0; stall < 2; ++stall) {
         freeze(std::atoi(serverPid));
     }
     const LiveOutput::Counters sounding = output->counters();
     // A machine that stalls on its own may have added an underrun of its own.
     EXPECT_GE(sounding.underruns, 2U);
-    EXPECT_EQ(bufferPeriods(*output), timing.periodCount) << "grown while the organ sounded";
+    EXPECT_EQ(bufferPeriods(*output), beforeStalls) << "grown while the organ sounded";
 
     midiOut.silenceAll();
     std::this_thread::sleep_for(3s); // the reverberation dies away: a pause
     const int grown = bufferPeriods(*output);
-    EXPECT_GT(grown, timing.periodCount);
+    EXPECT_GT(grown, beforeStalls);
     // Underruns just after a lengthening are left alone; the organ's tail may have put it
     // late in the pause.
     std::this_thread::sleep_for(1200ms);
