@@ -5,7 +5,8 @@
 # thread sanitizer (scripts/thread_sanitize.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
+"$root/scripts/check_setup.sh"
 "$root/scripts/check_format.sh"
 "$root/scripts/check_layers.sh"
 
