@@ -16,7 +16,9 @@ fail() {
 
 mapfile -t play < <("$root/scripts/setup.sh" --list play)
 mapfile -t tests < <("$root/scripts/setup.sh" --list tests)
-[ ${#play[@]} -gt 0 ] && [ ${#tests[@]} -gt 0 ] || fail "setup.sh --list gave an empty set"
+if [ ${#play[@]} -eq 0 ] || [ ${#tests[@]} -eq 0 ]; then
+  fail "setup.sh --list gave an empty set"
+fi
 
 # The desktop's sound server is the user's; a second one fights it for the same socket.
 servers=(pulseaudio jackd jackd1 jackd2 pipewire pipewire-bin pipewire-pulse pipewire-jack
