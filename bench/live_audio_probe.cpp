@@ -22,7 +22,7 @@
 #include "audio/live_output.h"
 #include "audio/pulse_driver.h"
 #include "music/midi_backend.h"
-#include "music/tick_schedule.h"
+#include "time/tick_schedule.h"
 
 #include <fluidsynth.h>
 #include <pthread.h>

@@ -12,13 +12,13 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from link_check import (START, TICKS_PER_BEAT, TIMING_CLOCK, Peer, grid_errors_ms,  # noqa: E402
-                        note_ons, percentile, read_probe)
+from link_check import (START, TICKS_PER_BEAT, TIMING_CLOCK, Peer, ProbeRecord,  # noqa: E402
+                        grid_errors_ms, note_ons, percentile)
 
 
 def report(label, errors, late):
     """The figures, and how often the JACK server itself ran a cycle late: after each such
-    cycle its frames lie at new times for a while, which no client can undo."""
+    cycle its estimate of its cycles' times swings for seconds, which every client shares."""
     if not errors:
         print(f"{label}: no note-ons")
         return
@@ -40,13 +40,14 @@ def own_errors(midi, interval_ms):
 
 def main():
     if sys.argv[1] == "link":
-        midi, _, late = read_probe(sys.argv[2])
-        heard = [t + int(sys.argv[4]) for t in note_ons(midi)]
+        record = ProbeRecord(sys.argv[2])
+        heard = [t + int(sys.argv[4]) for t in note_ons(record.events())]
         report("Link peer's tick grid", grid_errors_ms(heard, Peer(sys.argv[3]), TICKS_PER_BEAT),
-               late)
+               record.late_frames)
     elif sys.argv[1] == "own":
-        midi, _, late = read_probe(sys.argv[2])
-        report("own nominal ticks (free-running)", own_errors(midi, float(sys.argv[3])), late)
+        record = ProbeRecord(sys.argv[2])
+        report("own nominal ticks (free-running)", own_errors(record.events(), float(sys.argv[3])),
+               record.late_frames)
     else:
         sys.exit(f"sync_phase: unknown section {sys.argv[1]}")
 

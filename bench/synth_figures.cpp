@@ -6,7 +6,7 @@
 #include "audio/pulse_driver.h"
 #include "audio/synth_engine.h"
 #include "music/midi_out.h"
-#include "music/tick_schedule.h"
+#include "time/tick_schedule.h"
 
 #include <algorithm>
 #include <chrono>

@@ -30,6 +30,9 @@ struct DriverTiming {
     // it has disagreed for a while; a smoothed one at once.
     int relockFrames = 256;
     int relockAfterFrames = 1024;
+    // The stamps are the server's own smoothed estimate of each block's time (JACK's cycle
+    // times): the time line takes each one exactly, as the server's other clients do.
+    bool exactStamps = false;
 
     bool operator==(const DriverTiming&) const = default;
 };
@@ -42,6 +45,12 @@ struct AudioBlock {
     // The steady-clock time the driver gives the block's first frame (see DriverTiming), and
     // whether the driver trusts it (not just after an underrun, when reports waver).
     std::int64_t stampNanos = 0;
+    // With exact stamps: the time of the frame after the block, when the server gives it.
+    std::optional<std::int64_t> endStampNanos{};
+    // How much earlier than its stamp the block is rendered: a server whose estimate of its
+    // cycles has fallen behind them (after a stall) runs a cycle before the time it gives it,
+    // and a message sent for that cycle must come that much earlier.
+    std::int64_t renderedEarlyNanos = 0;
     // The driver's MIDI output port, if it has one.
     MidiPortBlock* midi = nullptr;
     // The driver's timing as this block is rendered.

@@ -1,4 +1,4 @@
-#include "fluid_log.h"
+#include "audio/fluid_log.h"
 
 #include <fluidsynth.h>
 

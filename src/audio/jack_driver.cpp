@@ -1,10 +1,13 @@
-#include "jack_driver.h"
+#include "audio/jack_driver.h"
 
-#include "steady_time.h"
+#include "base/midi_bytes.h"
+#include "time/steady_time.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace zumbrel {
@@ -15,6 +18,11 @@ constexpr const char* clientName = "zumbrel";
 // JACK's cycle times are a smoothed estimate, so the renderer can follow them closely: a cycle
 // the server skipped or a drift of a few frames puts the time line right at once.
 constexpr int relockFrames = 32;
+// JACK's clock is not the steady clock (it keeps CLOCK_MONOTONIC_RAW, which the system does
+// not slew), so the two drift apart by some parts per million. Their difference is read every
+// cycle from a pair of readings taken close together, and followed this fast.
+constexpr double clockFollowing = 0.05;
+constexpr std::int64_t closeReadingNanos = 20'000;
 
 void ignoreJackMessage(const char*) {}
 
@@ -59,7 +67,7 @@ void JackDriver::ended() {
 DriverTiming JackDriver::timing() const {
     const int period = period_.load();
     // A block is stamped with its cycle's start; the cycle's own period is the lead.
-    return {sampleRate_.load(), period, period, outputLatency_.load(), relockFrames, 0};
+    return {sampleRate_.load(), period, period, outputLatency_.load(), relockFrames, 0, true};
 }
 
 AudioDriver::Ended JackDriver::serve(Client& client) {
@@ -80,7 +88,8 @@ AudioDriver::Ended JackDriver::serve(Client& client) {
         }
         return Ended::noServer;
     }
-    jackToSteadyNanos_ = steadyNanosNow() - static_cast<std::int64_t>(jack_get_time()) * 1000;
+    jackToSteadyNanos_.reset();
+    followJackClock();
     sampleRate_.store(static_cast<int>(jack_get_sample_rate(client_)));
     period_.store(static_cast<int>(jack_get_buffer_size(client_)));
     audioClient_ = &client;
@@ -169,55 +178,88 @@ int JackDriver::process(std::uint32_t frames) {
         return 0; // the first cycles, before the ports are there
     }
     period_.store(static_cast<int>(frames), std::memory_order_relaxed);
+    const std::int64_t woke = followJackClock();
     void* midiBuffer = jack_port_get_buffer(midi, frames);
     jack_midi_clear_buffer(midiBuffer);
     JackMidiBlock port(midiBuffer);
-    const std::int64_t cycleStart = cycleStartNanos();
-    AudioBlock block{static_cast<float*>(jack_port_get_buffer(left, frames)),
-                     static_cast<float*>(jack_port_get_buffer(right, frames)),
-                     static_cast<int>(frames),
-                     cycleStart,
-                     &port,
-                     timing()};
+    const CycleTimes cycle = cycleTimes(frames);
+    AudioBlock block;
+    block.left = static_cast<float*>(jack_port_get_buffer(left, frames));
+    block.right = static_cast<float*>(jack_port_get_buffer(right, frames));
+    block.frames = static_cast<int>(frames);
+    block.stampNanos = cycle.start;
+    block.endStampNanos = cycle.end;
+    block.renderedEarlyNanos = std::max<std::int64_t>(0, cycle.start - woke);
+    block.midi = &port;
+    block.timing = timing();
     audioClient_->renderBlock(block);
-    readClockIn(frames, block.timelineNanos.value_or(cycleStart));
+    readClockIn(frames, block.timelineNanos.value_or(cycle.start),
+                static_cast<double>(cycle.end - cycle.start) / frames);
     return 0;
 }
 
 // Each message is timed by its frame on the client's own time line (the one its messages
 // are placed on), so that a message due the port's latency before that time goes out on
 // midi_out at the same frame of a later cycle.
-void JackDriver::readClockIn(std::uint32_t frames, std::int64_t cycleStart) {
+void JackDriver::readClockIn(std::uint32_t frames, std::int64_t cycleStart, double nanosPerFrame) {
     jack_port_t* in = midiIn_.load(std::memory_order_acquire);
     if (in == nullptr) {
         return;
     }
     void* buffer = jack_port_get_buffer(in, frames);
     const std::uint32_t count = jack_midi_get_event_count(buffer);
-    const int rate = sampleRate_.load(std::memory_order_relaxed);
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) {
             continue;
         }
         const std::uint8_t status = event.buffer[0];
-        if (status == 0xF8 || status == 0xFA || status == 0xFB || status == 0xFC) {
-            ports_.clockIn->push({cycleStart + nanosOfFrames(event.time, rate), status});
+        if (status == midi::timingClock || status == midi::start || status == midi::resume ||
+            status == midi::stop) {
+            ports_.clockIn->push({cycleStart + std::llround(event.time * nanosPerFrame), status});
         }
     }
 }
 
-// When this period's first frame is due, on the steady clock: JACK's own estimate, free of
-// the callback's wake-up jitter and aware of any cycle the server skipped.
-std::int64_t JackDriver::cycleStartNanos() const {
+// Now on the steady clock, having followed the difference between JACK's clock and it.
+std::int64_t JackDriver::followJackClock() {
+    const std::int64_t before = steadyNanosNow();
+    const auto jack = static_cast<std::int64_t>(jack_get_time()) * 1000;
+    const std::int64_t after = steadyNanosNow();
+    if (after - before <= closeReadingNanos) {
+        const double difference = static_cast<double>((before + after) / 2 - jack);
+        jackToSteadyNanos_ =
+            jackToSteadyNanos_
+                ? *jackToSteadyNanos_ + (difference - *jackToSteadyNanos_) * clockFollowing
+                : difference;
+    }
+    return before;
+}
+
+std::int64_t JackDriver::steadyOfJack(std::uint64_t usecs) const {
+    return static_cast<std::int64_t>(usecs) * 1000 + std::llround(jackToSteadyNanos_.value_or(0.0));
+}
+
+// This cycle's first frame and the frame after its last, on the steady clock: JACK's own
+// estimate, free of the callback's wake-up jitter and aware of any cycle the server skipped,
+// which every client of the server shares.
+JackDriver::CycleTimes JackDriver::cycleTimes(std::uint32_t frames) const {
     jack_nframes_t frame = 0;
     jack_time_t start = 0;
     jack_time_t next = 0;
     float periodUsecs = 0.0f;
+    const std::int64_t nominal = nanosOfFrames(frames, sampleRate_.load(std::memory_order_relaxed));
     if (jack_get_cycle_times(client_, &frame, &start, &next, &periodUsecs) != 0) {
-        return steadyNanosNow();
+        const std::int64_t now = steadyNanosNow();
+        return {now, now + nominal};
     }
-    return static_cast<std::int64_t>(start) * 1000 + jackToSteadyNanos_;
+    const std::int64_t startNanos = steadyOfJack(start);
+    const std::int64_t length = static_cast<std::int64_t>(next - start) * 1000;
+    // An estimate of the next cycle that does not follow this one is no length to go by.
+    if (next <= start || length < nominal / 2 || length > nominal * 2) {
+        return {startNanos, startNanos + nominal};
+    }
+    return {startNanos, steadyOfJack(next)};
 }
 
 // From the audio ports to the listener, as the ports downstream report it.

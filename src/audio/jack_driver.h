@@ -1,12 +1,13 @@
 #pragma once
 
-#include "audio_driver.h"
-#include "music/clock_inbox.h"
+#include "audio/audio_driver.h"
+#include "time/clock_inbox.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 typedef struct _jack_client jack_client_t;
@@ -47,12 +48,20 @@ public:
     DriverTiming timing() const override;
 
 private:
+    struct CycleTimes {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
+
     int process(std::uint32_t frames);
-    // The process thread: hands the clock messages of midi_in to the inbox.
-    void readClockIn(std::uint32_t frames, std::int64_t cycleStart);
+    // The process thread: hands the clock messages of midi_in to the inbox, each timed on the
+    // output's time line from the cycle's start and the length of its frames.
+    void readClockIn(std::uint32_t frames, std::int64_t cycleStart, double nanosPerFrame);
     void connectPorts();
     void ended();
-    std::int64_t cycleStartNanos() const;
+    std::int64_t followJackClock();
+    std::int64_t steadyOfJack(std::uint64_t usecs) const;
+    CycleTimes cycleTimes(std::uint32_t frames) const;
     int playbackLatency() const;
 
     JackPorts ports_;
@@ -63,7 +72,8 @@ private:
     std::atomic<jack_port_t*> midiIn_{nullptr};
     Client* audioClient_ = nullptr;
     // JACK keeps time on a clock of its own; this turns its microseconds into the steady clock.
-    std::int64_t jackToSteadyNanos_ = 0;
+    // Process thread (and the serving thread before the client is active).
+    std::optional<double> jackToSteadyNanos_;
     std::atomic<int> sampleRate_{48000};
     std::atomic<int> period_{256};
     std::atomic<int> outputLatency_{0};

@@ -1,8 +1,9 @@
-#include "live_output.h"
+#include "audio/live_output.h"
 
-#include "music/midi_clock.h"
-#include "realtime_priority.h"
-#include "steady_time.h"
+#include "audio/realtime_priority.h"
+#include "base/midi_bytes.h"
+#include "time/midi_clock.h"
+#include "time/steady_time.h"
 
 #include <unistd.h>
 
@@ -198,6 +199,7 @@ void LiveOutput::applyTiming(const DriverTiming& timing) {
     const int margin = static_cast<int>(timing.sampleRate * marginSeconds);
     renderer_.setLatencyFrames(timing.leadFrames + margin - renderer_.delayFrames());
     renderer_.setRelock(timing.relockFrames, timing.relockAfterFrames);
+    renderer_.setExactStamps(timing.exactStamps);
     periodFrames_.store(timing.periodFrames);
     leadFrames_.store(timing.leadFrames);
     heardLatencyFrames_.store(timing.leadFrames + margin + timing.outputLatencyFrames);
@@ -215,7 +217,9 @@ void LiveOutput::renderBlock(AudioBlock& block) {
         renderer_.delayTimeline(block.delayAddedFrames);
     }
     const std::int64_t blockStart = renderer_.renderedFrames();
-    renderer_.render(block.left, block.right, block.frames, block.stampNanos, block.stampTrusted);
+    noteRenderedEarly(block.renderedEarlyNanos, block.frames);
+    renderer_.render(block.left, block.right, block.frames, block.stampNanos, block.stampTrusted,
+                     block.endStampNanos);
     if (block.midi != nullptr) {
         const int delay = renderer_.delayFrames();
         port_.writeBlock(
@@ -229,6 +233,21 @@ void LiveOutput::renderBlock(AudioBlock& block) {
     if (took > longestBlockNanos_.load(std::memory_order_relaxed)) {
         longestBlockNanos_.store(took, std::memory_order_relaxed);
     }
+}
+
+// The most a block came early lately: it holds for a few seconds, then falls off slowly, so
+// that a server still settling after a stall keeps the senders ahead of it.
+void LiveOutput::noteRenderedEarly(std::int64_t earlyNanos, int frames) {
+    const std::int64_t fallen =
+        renderedEarly_.load(std::memory_order_relaxed) -
+        nanosOfFrames(frames, static_cast<int>(renderer_.sampleRate())) / renderedEarlyFall;
+    renderedEarly_.store(std::max<std::int64_t>({earlyNanos, fallen, 0}),
+                         std::memory_order_relaxed);
+}
+
+std::chrono::nanoseconds LiveOutput::renderedAhead() const {
+    return connected() ? std::chrono::nanoseconds(renderedEarly_.load(std::memory_order_relaxed))
+                       : std::chrono::nanoseconds(0);
 }
 
 void LiveOutput::sendShortMessage(std::uint32_t message) {
@@ -252,7 +271,7 @@ void LiveOutput::transportChanged(bool running, DueTime at) {
         clockPlacement_.start();
     }
     if (options_.clock && portInUse_.load()) {
-        port_.postClock(steadyNanos(at), running ? midi_clock::start : midi_clock::stop);
+        port_.postClock(steadyNanos(at), running ? midi::start : midi::stop);
     }
 }
 
@@ -267,7 +286,7 @@ void LiveOutput::tickDue(DueTime due, std::chrono::nanoseconds interval) {
         return;
     }
     for (const DueTime time : clocks) {
-        port_.postClock(steadyNanos(time), midi_clock::timingClock);
+        port_.postClock(steadyNanos(time), midi::timingClock);
     }
 }
 

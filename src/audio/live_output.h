@@ -1,11 +1,11 @@
 #pragma once
 
-#include "audio_driver.h"
-#include "live_synth.h"
-#include "midi_port_schedule.h"
+#include "audio/audio_driver.h"
+#include "audio/live_synth.h"
+#include "audio/midi_port_schedule.h"
+#include "audio/synth_renderer.h"
 #include "music/midi_backend.h"
-#include "music/midi_clock.h"
-#include "synth_renderer.h"
+#include "time/midi_clock.h"
 
 #include <sys/types.h>
 
@@ -83,6 +83,7 @@ public:
     void tickDue(DueTime due, std::chrono::nanoseconds interval) override;
     std::optional<std::chrono::nanoseconds> outputLatency() const override;
     std::optional<std::chrono::nanoseconds> portLatency() const override;
+    std::chrono::nanoseconds renderedAhead() const override;
 
     // True while a server is reached.
     bool connected() const { return connected_.load(); }
@@ -96,6 +97,9 @@ public:
     // Starts the longest block's time afresh.
     void resetLongestBlock() { longestBlockNanos_.store(0); }
     static constexpr double marginSeconds = 0.004;
+    // How fast the early rendering noted falls off once blocks come on time again: a
+    // millisecond a second.
+    static constexpr std::int64_t renderedEarlyFall = 1000;
 
 private:
     // The driver's client, on the serving and render threads.
@@ -107,6 +111,7 @@ private:
     void waitBeforeTrying(std::chrono::milliseconds pause);
     void skipUnheard();
     void applyTiming(const DriverTiming& timing);
+    void noteRenderedEarly(std::int64_t earlyNanos, int frames);
     void loaded(bool sounds);
     SoundSource& source();
 
@@ -139,6 +144,7 @@ private:
     std::atomic<int> heardLatencyFrames_{0};
     std::atomic<int> portLatencyFrames_{0};
     std::atomic<std::int64_t> longestBlockNanos_{0};
+    std::atomic<std::int64_t> renderedEarly_{0};
 
     // Sending side.
     bool opened_ = false;

@@ -1,7 +1,8 @@
 // The live synthesiser's render-thread side: what each message does while loading, while the
 // loading thread holds the engine, and once sound runs.
-#include "live_synth.h"
+#include "audio/live_synth.h"
 
+#include "base/midi_bytes.h"
 #include "music/midi_backend.h"
 
 #include <algorithm>
@@ -10,8 +11,8 @@ namespace zumbrel {
 
 namespace {
 
-constexpr std::uint32_t programChangeStatus = 0xC0;
-constexpr std::uint32_t controllerStatus = 0xB0;
+constexpr std::uint32_t programChangeStatus = midi::programChange;
+constexpr std::uint32_t controllerStatus = midi::controlChange;
 
 } // namespace
 

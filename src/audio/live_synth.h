@@ -1,8 +1,8 @@
 #pragma once
 
-#include "program_choice.h"
-#include "sound_source.h"
-#include "synth_engine.h"
+#include "audio/program_choice.h"
+#include "audio/sound_source.h"
+#include "audio/synth_engine.h"
 
 #include <array>
 #include <atomic>

@@ -1,8 +1,8 @@
 // The live synthesiser's loading thread: the SoundFont and its start instrument first, then
 // the instrument of each program change sent and those one click away.
-#include "live_synth.h"
+#include "audio/live_synth.h"
 
-#include "fluid_log.h"
+#include "audio/fluid_log.h"
 
 #include <malloc.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "lookahead_limiter.h"
+#include "audio/lookahead_limiter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,8 @@
-#include "midi_port_schedule.h"
+#include "audio/midi_port_schedule.h"
 
+#include "base/midi_bytes.h"
 #include "music/midi_backend.h"
-#include "music/midi_clock.h"
+#include "time/midi_clock.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,7 +13,7 @@ namespace {
 
 // The bytes a word takes on the MIDI port: 0 for a word MIDI cannot express.
 std::size_t midiBytes(std::uint32_t word, std::array<std::uint8_t, 3>& bytes) {
-    if (midi_clock::isRealtime(word)) {
+    if (midi::isRealtime(word)) {
         bytes[0] = static_cast<std::uint8_t>(word);
         return 1;
     }
@@ -25,7 +26,7 @@ std::size_t midiBytes(std::uint32_t word, std::array<std::uint8_t, 3>& bytes) {
 }
 
 bool isTimingClock(std::uint32_t word) {
-    return word == midi_clock::timingClock;
+    return word == midi::timingClock;
 }
 
 } // namespace
@@ -87,7 +88,7 @@ void MidiPortSchedule::wait(const Event& event) {
             --place;
         }
         waiting_[(waitingStart_ + place) % waiting_.size()] = event;
-    } else if (midi_clock::isRealtime(event.word)) {
+    } else if (midi::isRealtime(event.word)) {
         droppedClocks_.fetch_add(1, std::memory_order_relaxed);
     }
 }
@@ -136,7 +137,7 @@ void MidiPortSchedule::skipUntil(std::int64_t nowNanos) {
         droppedClocks_.fetch_add(1, std::memory_order_relaxed);
     }
     for (std::size_t i = 0; i < waitingCount_; ++i) {
-        if (midi_clock::isRealtime(waiting_[(waitingStart_ + i) % waiting_.size()].word)) {
+        if (midi::isRealtime(waiting_[(waitingStart_ + i) % waiting_.size()].word)) {
             droppedClocks_.fetch_add(1, std::memory_order_relaxed);
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio_driver.h"
-#include "message_queue.h"
+#include "audio/audio_driver.h"
+#include "audio/message_queue.h"
 
 #include <array>
 #include <atomic>

@@ -1,10 +1,11 @@
-#include "program_choice.h"
+#include "audio/program_choice.h"
+
+#include "base/midi_bytes.h"
 
 namespace zumbrel {
 
 namespace {
 
-constexpr std::uint32_t controllerStatus = 0xB0;
 constexpr std::uint32_t bankSelect = 0;
 
 std::uint32_t dataByte(std::uint32_t word, int which) {
@@ -14,7 +15,7 @@ std::uint32_t dataByte(std::uint32_t word, int which) {
 } // namespace
 
 void ChannelBanks::see(std::uint32_t word) {
-    if ((word & 0xF0) == controllerStatus && dataByte(word, 1) == bankSelect &&
+    if (midi::kindOf(word) == midi::controlChange && dataByte(word, 1) == bankSelect &&
         dataByte(word, 2) < 128 && (word >> 24) == 0) {
         banks_[word & 0x0F] = static_cast<std::uint8_t>(dataByte(word, 2));
     }

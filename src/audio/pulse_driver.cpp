@@ -1,6 +1,6 @@
-#include "pulse_driver.h"
+#include "audio/pulse_driver.h"
 
-#include "steady_time.h"
+#include "time/steady_time.h"
 
 #include <pulse/pulseaudio.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio_driver.h"
+#include "audio/audio_driver.h"
 
 #include <atomic>
 #include <cstdint>

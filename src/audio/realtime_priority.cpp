@@ -1,4 +1,4 @@
-#include "realtime_priority.h"
+#include "audio/realtime_priority.h"
 
 #include <sched.h>
 #include <sys/resource.h>

@@ -1,6 +1,7 @@
-#include "synth_engine.h"
+#include "audio/synth_engine.h"
 
-#include "fluid_log.h"
+#include "audio/fluid_log.h"
+#include "base/midi_bytes.h"
 #include "music/midi_backend.h"
 
 #include <sys/resource.h>
@@ -239,26 +240,26 @@ void SynthEngine::play(std::uint32_t shortMessage) {
     }
     const int channel = message.channel();
     switch (message.kind()) {
-    case 0x80:
+    case midi::noteOff:
         fluid_synth_noteoff(synth, channel, message.data1);
         break;
-    case 0x90:
+    case midi::noteOn:
         // Velocity 0 is a note-off; FluidSynth treats it so.
         fluid_synth_noteon(synth, channel, message.data1, message.data2);
         break;
-    case 0xA0:
+    case midi::polyPressure:
         fluid_synth_key_pressure(synth, channel, message.data1, message.data2);
         break;
-    case 0xB0:
+    case midi::controlChange:
         fluid_synth_cc(synth, channel, message.data1, message.data2);
         break;
-    case 0xC0:
+    case midi::programChange:
         fluid_synth_program_change(synth, channel, message.data1);
         break;
-    case 0xD0:
+    case midi::channelPressure:
         fluid_synth_channel_pressure(synth, channel, message.data1);
         break;
-    case 0xE0:
+    case midi::pitchBend:
         fluid_synth_pitch_bend(synth, channel, message.data1 + 128 * message.data2);
         break;
     default:

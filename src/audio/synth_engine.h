@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound_source.h"
+#include "audio/sound_source.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "synth_renderer.h"
+#include "audio/synth_renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,15 +20,20 @@ constexpr double maxDrift = 500e-6;
 // Seconds: a reading the driver does not trust re-locks the mapping only when it is this far
 // off (a stream that stood still for so long really did move).
 constexpr double untrustedJump = 0.25;
+// An end stamp that gives a block's frames a length this far from the nominal one is not the
+// server's estimate of its rate but a reading gone wrong.
+constexpr double widestRateRatio = 1.25;
 
 } // namespace
 
 SynthRenderer::SynthRenderer(SoundSource& source, RenderTiming timing)
     : source_(source), timing_(timing), dcBlocker_(timing.sampleRate),
-      limiter_(timing.sampleRate, limiterCeiling, lookaheadSeconds, releaseSeconds) {}
+      limiter_(timing.sampleRate, limiterCeiling, lookaheadSeconds, releaseSeconds),
+      nanosPerFrame_(nanosPerSecond / timing.sampleRate) {}
 
 void SynthRenderer::setSampleRate(double sampleRate) {
     timing_.sampleRate = sampleRate;
+    nanosPerFrame_ = nanosPerSecond / sampleRate;
     dcBlocker_ = DcBlocker(sampleRate);
     limiter_ = LookaheadLimiter(sampleRate, limiterCeiling, lookaheadSeconds, releaseSeconds);
 }
@@ -57,14 +62,49 @@ void SynthRenderer::lockTo(std::int64_t blockNanos) {
 }
 
 std::int64_t SynthRenderer::frameOf(std::int64_t dueNanos) const {
-    const double frames =
-        static_cast<double>(dueNanos - lockNanos_) * timing_.sampleRate / nanosPerSecond;
-    return lockFrame_ + std::llround(frames) + timing_.latencyFrames;
+    const double frames = static_cast<double>(dueNanos - lockNanos_) / nanosPerFrame_;
+    return lockFrame_ + std::llround(frames + latencyOnTimeline());
+}
+
+// The latency is a length of time: on a time line whose frames run long or short (a server's
+// estimate of its rate), it spans as many of them as that time takes. The limiter's delay,
+// which comes on top of it, is a number of frames whatever their length.
+double SynthRenderer::latencyOnTimeline() const {
+    const double nominal = nanosPerSecond / timing_.sampleRate;
+    const double delay = limiter_.delayFrames();
+    return (timing_.latencyFrames + delay) * nominal / nanosPerFrame_ - delay;
 }
 
 std::int64_t SynthRenderer::nanosOfFrame(std::int64_t frame) const {
-    return lockNanos_ + std::llround(static_cast<double>(frame - lockFrame_) * nanosPerSecond /
-                                     timing_.sampleRate);
+    return lockNanos_ + std::llround(static_cast<double>(frame - lockFrame_) * nanosPerFrame_);
+}
+
+double SynthRenderer::expectedNanos() const {
+    return static_cast<double>(lockNanos_) +
+           static_cast<double>(frame_ - lockFrame_) * nanosPerFrame_;
+}
+
+// A smoothed clock is taken at its word every block; only a jump (a cycle the server skipped
+// or restarted) is a re-lock, with what that means for overdue messages.
+bool SynthRenderer::takeExactStamp(std::int64_t blockNanos, int frames,
+                                   std::optional<std::int64_t> endNanos) {
+    const double nominal = nanosPerSecond / timing_.sampleRate;
+    const double jumpFrames =
+        locked_ ? std::fabs(static_cast<double>(blockNanos) - expectedNanos()) / nominal : 0.0;
+    const bool relocked = !locked_ || jumpFrames > timing_.relockFrames;
+    if (locked_ && relocked) {
+        relocks_.fetch_add(1, std::memory_order_relaxed);
+    }
+    lockTo(blockNanos);
+    nanosPerFrame_ = nominal;
+    if (endNanos && frames > 0) {
+        const double length = static_cast<double>(*endNanos - blockNanos) / frames;
+        if (length > nominal / widestRateRatio && length < nominal * widestRateRatio) {
+            nanosPerFrame_ = length;
+        }
+    }
+    disagreeingFrames_ = 0;
+    return relocked;
 }
 
 // Where the clock says this block is, against where the mapping expects it.
@@ -73,9 +113,7 @@ bool SynthRenderer::followClock(std::int64_t blockNanos, int frames, bool truste
         lockTo(blockNanos);
         return true;
     }
-    const double expected =
-        static_cast<double>(lockNanos_) +
-        static_cast<double>(frame_ - lockFrame_) * nanosPerSecond / timing_.sampleRate;
+    const double expected = expectedNanos();
     const double lateNanos = static_cast<double>(blockNanos) - expected;
     const double lateFrames = std::fabs(lateNanos) * timing_.sampleRate / nanosPerSecond;
     // A reading the driver does not trust counts only for a jump too big to be its wavering.
@@ -137,8 +175,10 @@ int SynthRenderer::applyDueMessages(int framesLeft) {
 }
 
 void SynthRenderer::render(float* left, float* right, int frames, std::int64_t blockNanos,
-                           bool clockTrusted) {
-    lockedThisBlock_ = followClock(blockNanos, frames, clockTrusted);
+                           bool clockTrusted, std::optional<std::int64_t> endNanos) {
+    lockedThisBlock_ = timing_.exactStamps && clockTrusted
+                           ? takeExactStamp(blockNanos, frames, endNanos)
+                           : followClock(blockNanos, frames, clockTrusted);
     const std::uint64_t takenBefore = takenHere_;
 
     source_.beginBlock();

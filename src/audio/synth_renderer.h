@@ -1,13 +1,14 @@
 #pragma once
 
-#include "dc_blocker.h"
-#include "lookahead_limiter.h"
-#include "message_queue.h"
-#include "sound_source.h"
+#include "audio/dc_blocker.h"
+#include "audio/lookahead_limiter.h"
+#include "audio/message_queue.h"
+#include "audio/sound_source.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace zumbrel {
 
@@ -24,6 +25,11 @@ struct RenderTiming {
     // smoothed clock has none and can re-lock at once.
     int relockFrames = 256;
     int relockAfterFrames = 1024;
+    // The clock's stamps are already smoothed (JACK's estimate of each cycle): every block is
+    // taken at its stamp, and a block's end stamp, when given, sets its frames' length, so that
+    // a frame lands where the server itself puts its time. Only a jump beyond `relockFrames`
+    // counts as a re-lock.
+    bool exactStamps = false;
     // A message found this far overdue when the mapping (re)locks (the stream stood still, or
     // was only starting) is not played in a burst with the others: see SoundSource::skip.
     double skipLateSeconds = 0.03;
@@ -65,9 +71,10 @@ public:
 
     // Rendering side: the next `frames` frames, the first of which is due at `blockNanos`. A
     // time the driver itself does not trust (just after an underrun) fixes a new time line but
-    // steers none, and re-locks one only after a jump of a quarter second or more.
+    // steers none, and re-locks one only after a jump of a quarter second or more. With exact
+    // stamps, `endNanos` is the time of the frame after the block, when the driver knows it.
     void render(float* left, float* right, int frames, std::int64_t blockNanos,
-                bool clockTrusted = true);
+                bool clockTrusted = true, std::optional<std::int64_t> endNanos = std::nullopt);
 
     // Rendering side, while nothing renders (no sound server): takes every message due by
     // `nowNanos` off the queue unheard (SoundSource::skip), and lets the next block start a
@@ -82,6 +89,8 @@ public:
     int latencyFrames() const { return timing_.latencyFrames; }
     // Rendering side: how far the clock of the blocks may wander before a re-lock.
     void setRelock(int frames, int afterFrames);
+    // Rendering side: whether the clock's stamps are taken exactly (see RenderTiming).
+    void setExactStamps(bool exact) { timing_.exactStamps = exact; }
     // Rendering side: every frame from the next one on is heard this many frames later than
     // before (the output's buffer grew); the mapping moves with it at once.
     void delayTimeline(int frames);
@@ -116,6 +125,10 @@ private:
     void lockTo(std::int64_t blockNanos);
     // True when it (re)locked the mapping.
     bool followClock(std::int64_t blockNanos, int frames, bool trusted);
+    bool takeExactStamp(std::int64_t blockNanos, int frames, std::optional<std::int64_t> endNanos);
+    // Where the mapping puts the current frame.
+    double expectedNanos() const;
+    double latencyOnTimeline() const;
     // Plays or skips the messages due by the current frame; returns how far the next piece
     // may go.
     int applyDueMessages(int framesLeft);
@@ -133,6 +146,7 @@ private:
     bool lockedThisBlock_ = false;
     std::int64_t lockNanos_ = 0;
     std::int64_t lockFrame_ = 0;
+    double nanosPerFrame_ = 0.0;         // the mapping's slope
     std::int64_t frame_ = 0;             // the next frame to render
     std::int64_t disagreeingFrames_ = 0; // rendered while the clock disagreed with the mapping
     std::uint64_t takenHere_ = 0;        // rendering side's own count of `taken_`

@@ -6,11 +6,11 @@ namespace zumbrel {
 
 namespace {
 
-CaptionField single(std::string_view control, const std::string& text) {
+CaptionField single(ControlId control, const std::string& text) {
     return {control, false, std::span<const std::string>(&text, 1)};
 }
 
-CaptionField members(std::string_view control, std::span<const std::string> texts) {
+CaptionField members(ControlId control, std::span<const std::string> texts) {
     return {control, true, texts};
 }
 
@@ -26,16 +26,17 @@ int readInstrumentCaption(const std::string& caption) {
 }
 
 std::array<CaptionField, 10> captionFields(const FormCaptions& captions) {
-    return {single("Command1", captions.command1),
-            single("trans", captions.trans),
-            single("off", captions.off),
-            single("Text3", captions.text3),
-            single("Label2", captions.label2),
-            members("option1", captions.option1),
-            members("Inst", captions.inst),
-            members("vol", captions.vol),
-            members("Command3", captions.command3),
-            members("Command7", captions.command7)};
+    using enum ControlId;
+    return {single(start, captions.command1),
+            single(keyShown, captions.trans),
+            single(offsetShown, captions.off),
+            single(spareText, captions.text3),
+            single(intro, captions.label2),
+            members(scale, captions.option1),
+            members(voiceInstrumentStep, captions.inst),
+            members(voiceFade, captions.vol),
+            members(voiceSolo, captions.command3),
+            members(voiceChord, captions.command7)};
 }
 
 } // namespace zumbrel

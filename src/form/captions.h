@@ -1,5 +1,7 @@
 #pragma once
 
+#include "form/control_names.h"
+
 #include <array>
 #include <span>
 #include <string>
@@ -30,12 +32,12 @@ int readInstrumentCaption(const std::string& caption);
 
 // One control's captions: a single control has one text, a control array one per member.
 struct CaptionField {
-    std::string_view control;
+    ControlId control;
     bool isArray;
     std::span<const std::string> texts;
 };
 
-// Every caption of the form by control name, in one list for whatever shows or lists them.
+// Every caption of the form by control, in one list for whatever shows, keeps or lists them.
 std::array<CaptionField, 10> captionFields(const FormCaptions& captions);
 
 } // namespace zumbrel

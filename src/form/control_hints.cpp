@@ -9,36 +9,39 @@ namespace {
 
 // Several mouse meanings here are unusual (right click raises a number, a click on a volume
 // number starts a fade), so each hint spells out every button that does something.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 22> hints{{
-    {"Picture1", "Playfield: left click draws a block, other buttons erase a box; Ctrl+Z undoes"},
-    {"Label2", "Click for the next page"},
-    {"Picture5", "Key shift: click high to raise, low to lower"},
-    {"Picture6", "Offset: click high to raise, low to lower"},
-    {"option1", "Scale: click to choose"},
-    {"Command1", "Start or stop the balls (Space)"},
-    {"Command2", "Clear every block (Ctrl+Z brings them back)"},
-    {"Command4", "Lay a border of blocks along the top and bottom"},
-    {"Command8", "Scatter ten blocks"},
-    {"Command5", "Stop every sounding note (Esc)"},
-    {"Picture12", "Tempo: click left for slow, right for fast"},
-    {"Picture2", "Speed: click left for slow, right for fast"},
-    {"Picture3", "Instrument: click to choose; on the number, right click +1, left click \u22121"},
-    {"Inst", "Instrument: right click +1, left click \u22121"},
-    {"Picture4", "Volume: click to set; on the number, left click fades out, others fade in"},
-    {"vol", "Volume: left click fades out, other buttons fade in"},
-    {"Command3", "Poly lets notes ring on; Solo ends the last note first. Click to switch"},
-    {"Command7", "Play single notes or chords. Click to switch"},
-    {"Picture7", "Conductor speed: click left for slow, right for fast"},
-    {"Command6", "Choose what the white conductor's bounces change"},
-    {"Command9", "Reset the offset to 0"},
-    {"Command10", "Silence every note and quit (Ctrl+Q)"},
+using enum ControlId;
+
+constexpr std::array<std::pair<ControlId, std::string_view>, 22> hints{{
+    {playfield, "Playfield: left click draws a block, other buttons erase a box; Ctrl+Z undoes"},
+    {intro, "Click for the next page"},
+    {key, "Key shift: click high to raise, low to lower"},
+    {offset, "Offset: click high to raise, low to lower"},
+    {scale, "Scale: click to choose"},
+    {start, "Start or stop the balls (Space)"},
+    {clear, "Clear every block (Ctrl+Z brings them back)"},
+    {border, "Lay a border of blocks along the top and bottom"},
+    {seed, "Scatter ten blocks"},
+    {silence, "Stop every sounding note (Esc)"},
+    {tempo, "Tempo: click left for slow, right for fast"},
+    {voiceSpeed, "Speed: click left for slow, right for fast"},
+    {voiceInstrument,
+     "Instrument: click to choose; on the number, right click +1, left click \u22121"},
+    {voiceInstrumentStep, "Instrument: right click +1, left click \u22121"},
+    {voiceVolume, "Volume: click to set; on the number, left click fades out, others fade in"},
+    {voiceFade, "Volume: left click fades out, other buttons fade in"},
+    {voiceSolo, "Poly lets notes ring on; Solo ends the last note first. Click to switch"},
+    {voiceChord, "Play single notes or chords. Click to switch"},
+    {conductorSpeed, "Conductor speed: click left for slow, right for fast"},
+    {conductorMode, "Choose what the white conductor's bounces change"},
+    {offsetReset, "Reset the offset to 0"},
+    {quit, "Silence every note and quit (Ctrl+Q)"},
 }};
 
 } // namespace
 
-std::string_view controlHint(std::string_view controlName) {
-    for (const auto& [name, hint] : hints) {
-        if (name == controlName) {
+std::string_view controlHint(ControlId control) {
+    for (const auto& [id, hint] : hints) {
+        if (id == control) {
             return hint;
         }
     }

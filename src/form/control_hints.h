@@ -1,5 +1,7 @@
 #pragma once
 
+#include "form/control_names.h"
+
 #include <string_view>
 
 namespace zumbrel {
@@ -7,6 +9,6 @@ namespace zumbrel {
 // A few words on what each click on a control does, shown as its tooltip. Members of a
 // control array share one hint. Empty for controls that take no clicks: the decorative boxes
 // and the hidden labels and text box.
-std::string_view controlHint(std::string_view controlName);
+std::string_view controlHint(ControlId control);
 
 } // namespace zumbrel

@@ -11,35 +11,36 @@ namespace {
 
 using enum ControlEvent;
 using Form = ZumbrelForm;
+using Id = ControlId;
 
 const std::array routes{
-    EventRoute{"Command1", Click, &Form::toggleRunning},
-    EventRoute{"Picture12", MouseDown, &Form::setTempo},
-    EventRoute{"Command5", Click, &Form::silence},
-    EventRoute{"Command10", Click, &Form::quit},
+    EventRoute{Id::start, Click, &Form::toggleRunning},
+    EventRoute{Id::tempo, MouseDown, &Form::setTempo},
+    EventRoute{Id::silence, Click, &Form::silence},
+    EventRoute{Id::quit, Click, &Form::quit},
 
-    EventRoute{"Picture1", MouseDown, &Form::drawOrErase},
-    EventRoute{"Command8", Click, &Form::scatterBlocks},
-    EventRoute{"Command4", Click, &Form::drawBorder},
-    EventRoute{"Command2", Click, &Form::clearField},
+    EventRoute{Id::playfield, MouseDown, &Form::drawOrErase},
+    EventRoute{Id::seed, Click, &Form::scatterBlocks},
+    EventRoute{Id::border, Click, &Form::drawBorder},
+    EventRoute{Id::clear, Click, &Form::clearField},
 
-    EventRoute{"Picture2", MouseDown, &Form::setVoiceSpeed},
-    EventRoute{"Picture3", MouseDown, &Form::setVoiceProgram},
-    EventRoute{"Inst", MouseDown, &Form::stepVoiceProgram},
-    EventRoute{"Picture4", MouseDown, &Form::setVoiceVolume},
-    EventRoute{"vol", MouseDown, &Form::startFade},
-    EventRoute{"Command3", Click, &Form::toggleSolo},
-    EventRoute{"Command7", Click, &Form::toggleChord},
+    EventRoute{Id::voiceSpeed, MouseDown, &Form::setVoiceSpeed},
+    EventRoute{Id::voiceInstrument, MouseDown, &Form::setVoiceProgram},
+    EventRoute{Id::voiceInstrumentStep, MouseDown, &Form::stepVoiceProgram},
+    EventRoute{Id::voiceVolume, MouseDown, &Form::setVoiceVolume},
+    EventRoute{Id::voiceFade, MouseDown, &Form::startFade},
+    EventRoute{Id::voiceSolo, Click, &Form::toggleSolo},
+    EventRoute{Id::voiceChord, Click, &Form::toggleChord},
 
-    EventRoute{"option1", Click, &Form::chooseScale},
-    EventRoute{"Command6", Click, &Form::setConductorMode},
-    EventRoute{"Picture5", MouseDown, &Form::setKeyBarShift},
-    EventRoute{"Picture6", MouseDown, &Form::setOffsetBarShift},
-    EventRoute{"Command9", Click, &Form::resetOffset},
-    EventRoute{"Picture7", MouseDown, &Form::setConductorSpeed},
+    EventRoute{Id::scale, Click, &Form::chooseScale},
+    EventRoute{Id::conductorMode, Click, &Form::setConductorMode},
+    EventRoute{Id::key, MouseDown, &Form::setKeyBarShift},
+    EventRoute{Id::offset, MouseDown, &Form::setOffsetBarShift},
+    EventRoute{Id::offsetReset, Click, &Form::resetOffset},
+    EventRoute{Id::conductorSpeed, MouseDown, &Form::setConductorSpeed},
 
     // Only a left click steps the intro pages.
-    EventRoute{"Label2", Click, &Form::nextIntroPage, true},
+    EventRoute{Id::intro, Click, &Form::nextIntroPage, true},
 };
 
 // Calls a handler with the arguments its signature takes.
@@ -59,20 +60,17 @@ struct HandlerCall {
 } // namespace
 
 int EventRoute::members() const {
-    const auto laidOut = controlLayouts();
-    return static_cast<int>(std::count_if(laidOut.begin(), laidOut.end(), [&](const auto& c) {
-        return c.name == control && c.index >= 0;
-    }));
+    return memberCount(control);
 }
 
 void EventRoute::run(ZumbrelForm& form, int index, Press press) const {
-    if (leftButtonOnly && press.button != leftButton) {
+    if (!takes(press)) {
         return;
     }
     std::visit(HandlerCall{form, index, press}, handler);
 }
 
-const EventRoute* findRoute(std::string_view control, ControlEvent event) {
+const EventRoute* findRoute(ControlId control, ControlEvent event) {
     const auto found = std::find_if(routes.begin(), routes.end(), [&](const EventRoute& route) {
         return route.control == control && route.event == event;
     });

@@ -15,12 +15,12 @@ void ZumbrelForm::showVolume(const Ball& ball) {
     captions_.vol.at(static_cast<std::size_t>(ball.channel - 1)) = std::to_string(ball.volume);
 }
 
-float ZumbrelForm::barWidth(std::string_view name, int index) {
-    return static_cast<float>(controlLayout(name, index).rect.width);
+float ZumbrelForm::barWidth(ControlId control, int index) {
+    return static_cast<float>(controlLayout(control, index).rect.width);
 }
 
-float ZumbrelForm::barHeight(std::string_view name) {
-    return static_cast<float>(controlLayout(name).rect.height);
+float ZumbrelForm::barHeight(ControlId control) {
+    return static_cast<float>(controlLayout(control).rect.height);
 }
 
 } // namespace zumbrel

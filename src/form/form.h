@@ -131,8 +131,8 @@ private:
     std::vector<Colour> obstaclePixels() const;
     void putBackObstacles(const EditSide& side);
     void sendInstruments();
-    static float barWidth(std::string_view name, int index = -1);
-    static float barHeight(std::string_view name);
+    static float barWidth(ControlId control, int index = -1);
+    static float barHeight(ControlId control);
 
     MidiBackend& midiBackend_;
     FormHost& host_;

@@ -24,12 +24,12 @@ void ZumbrelForm::setConductorMode(int mode) {
 }
 
 void ZumbrelForm::setKeyBarShift(Press press) {
-    music_.keyBarShift = shiftFromBar(press.y, barHeight("Picture5"));
+    music_.keyBarShift = shiftFromBar(press.y, barHeight(ControlId::key));
     captions_.text3 = "Trans = " + captions_.trans;
 }
 
 void ZumbrelForm::setOffsetBarShift(Press press) {
-    music_.offsetBarShift = shiftFromBar(press.y, barHeight("Picture6"));
+    music_.offsetBarShift = shiftFromBar(press.y, barHeight(ControlId::offset));
     captions_.text3 = "Offset = " + std::to_string(music_.pitchOffset);
 }
 
@@ -39,7 +39,7 @@ void ZumbrelForm::resetOffset() {
 }
 
 void ZumbrelForm::setConductorSpeed(Press press) {
-    setBallSpeed(conductor_, 5.0f + 120.0f * press.x / barWidth("Picture7"));
+    setBallSpeed(conductor_, 5.0f + 120.0f * press.x / barWidth(ControlId::conductorSpeed));
 }
 
 void ZumbrelForm::setPitchOffset(std::int16_t value) {

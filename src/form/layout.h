@@ -1,8 +1,10 @@
 #pragma once
 
+#include "form/control_names.h"
 #include "playfield/colour.h"
 #include "playfield/twips.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -27,7 +29,7 @@ struct Rect {
 };
 
 struct ControlLayout {
-    std::string_view name;
+    ControlId id = ControlId::playfield;
     int index = -1; // member of a control array, or -1
     ControlKind kind = ControlKind::PictureBox;
     std::string_view caption;
@@ -35,7 +37,7 @@ struct ControlLayout {
     Colour backColour = defaultColour;
     Colour textColour = defaultColour;
     bool visible = true;
-    std::string_view parent; // the picture box it lies in, or empty for the window
+    std::optional<ControlId> parent; // the picture box it lies in; none for the window
     std::string_view fontFamily = "MS Sans Serif";
     double fontPoints = 8.25;
     TextAlignment alignment = TextAlignment::Left;
@@ -51,6 +53,8 @@ struct WindowLayout {
 const WindowLayout& windowLayout();
 std::span<const ControlLayout> controlLayouts();
 // The entry for a control (index -1 for a single control); throws std::out_of_range if absent.
-const ControlLayout& controlLayout(std::string_view name, int index = -1);
+const ControlLayout& controlLayout(ControlId id, int index = -1);
+// How many members a control array has as laid out, 0 for a single control.
+int memberCount(ControlId id);
 
 } // namespace zumbrel

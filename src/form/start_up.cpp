@@ -7,7 +7,7 @@ namespace zumbrel {
 namespace {
 
 const Rect& playfieldRect() {
-    return controlLayout("Picture1").rect;
+    return controlLayout(ControlId::playfield).rect;
 }
 
 } // namespace

@@ -22,7 +22,7 @@ void ZumbrelForm::toggleRunning() {
 }
 
 void ZumbrelForm::setTempo(Press press) {
-    const double width = barWidth("Picture12");
+    const double width = barWidth(ControlId::tempo);
     timer_.interval = static_cast<std::int32_t>(roundHalfEven(300.0 - (press.x / width) * 300.0));
 }
 

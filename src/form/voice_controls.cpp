@@ -25,11 +25,12 @@ std::int16_t channelOfControl(int voice) {
 } // namespace
 
 void ZumbrelForm::setVoiceSpeed(int voice, Press press) {
-    setBallSpeed(voiceForControl(voice), speedFromBar(press.x, barWidth("Picture2", voice)));
+    setBallSpeed(voiceForControl(voice),
+                 speedFromBar(press.x, barWidth(ControlId::voiceSpeed, voice)));
 }
 
 void ZumbrelForm::setVoiceProgram(int voice, Press press) {
-    const std::int16_t program = barValue127(press.x, barWidth("Picture3", voice));
+    const std::int16_t program = barValue127(press.x, barWidth(ControlId::voiceInstrument, voice));
     midiOut_.sendProgramChange(program, channelOfControl(voice));
     captions_.inst.at(static_cast<std::size_t>(voice)) = std::to_string(program);
 }
@@ -54,7 +55,7 @@ void ZumbrelForm::stepVoiceProgram(int voice, Press press) {
 
 void ZumbrelForm::setVoiceVolume(int voice, Press press) {
     Ball& ball = voiceForControl(voice);
-    ball.volume = barValue127(press.x, barWidth("Picture4", voice));
+    ball.volume = barValue127(press.x, barWidth(ControlId::voiceVolume, voice));
     ball.fadeStep = 0;
     captions_.vol.at(static_cast<std::size_t>(voice)) = std::to_string(ball.volume);
 }

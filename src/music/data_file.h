@@ -2,9 +2,16 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace zumbrel {
+
+// A data file that cannot be used; the message names the file, the record and the item.
+class DataFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Far above any real table (the shipped ones are a few kilobytes), low enough that a wrong file
 // is refused before it takes noticeable time or memory.
@@ -14,14 +21,5 @@ inline constexpr std::size_t dataFileSizeLimit = 1024 * 1024;
 // read; a named pipe, a device or a directory is refused without waiting on it. Throws
 // DataFileError naming the file and what is wrong with it.
 std::string readDataFile(const std::filesystem::path& file);
-
-struct FileReadRules {
-    std::string name;          // how messages name the file
-    std::size_t sizeLimit = 0; // bytes
-    std::string tooLargeFor;   // ends "the file is larger than N KiB, far too large ..."
-};
-
-// The same for any small file the program reads whole, under the given rules.
-std::string readRegularFile(const std::filesystem::path& file, const FileReadRules& rules);
 
 } // namespace zumbrel

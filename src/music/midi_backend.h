@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/midi_bytes.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -38,6 +40,10 @@ public:
     // For an output with a MIDI port: how long after its due time a message goes out on the
     // port (what a tick is set ahead by to fall on a followed clock); nothing when not known.
     virtual std::optional<std::chrono::nanoseconds> portLatency() const { return std::nullopt; }
+    // For a real-time output: how much earlier than usual a message must be sent now to be
+    // played at its due time, because the output renders its blocks ahead of the times it
+    // gives them (a sound server still finding its own pace after a stall).
+    virtual std::chrono::nanoseconds renderedAhead() const { return std::chrono::nanoseconds(0); }
 };
 
 // Goes nowhere: the output of a machine without any synthesiser.
@@ -56,7 +62,7 @@ struct ChannelMessage {
     std::uint8_t data2 = 0;
     int dataBytes = 0; // how many data bytes MIDI 1.0 gives this status
 
-    std::uint8_t kind() const { return status & 0xF0; }
+    std::uint8_t kind() const { return midi::kindOf(status); }
     std::uint8_t channel() const { return status & 0x0F; }
 };
 

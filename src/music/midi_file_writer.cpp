@@ -1,7 +1,7 @@
 #include "music/midi_file_writer.h"
 
+#include "base/replacing_file.h"
 #include "music/midi_backend.h"
-#include "music/replacing_file.h"
 
 #include <algorithm>
 #include <array>

@@ -1,15 +1,16 @@
 #include "music/midi_out.h"
 
+#include "base/midi_bytes.h"
 #include "playfield/number_rules.h"
 
 namespace zumbrel {
 
 namespace {
 
-constexpr std::int32_t noteOnStatus = 144;
-constexpr std::int32_t noteOffStatus = 128;
-constexpr std::int32_t controllerStatus = 176;
-constexpr std::int32_t programChangeStatus = 192;
+constexpr std::int32_t noteOnStatus = midi::noteOn;
+constexpr std::int32_t noteOffStatus = midi::noteOff;
+constexpr std::int32_t controllerStatus = midi::controlChange;
+constexpr std::int32_t programChangeStatus = midi::programChange;
 constexpr std::int32_t allSoundOff = 120;
 constexpr std::int32_t allNotesOff = 123;
 

@@ -1,25 +1,19 @@
 #include "music/note_tracker.h"
 
+#include "base/midi_bytes.h"
 #include "music/midi_backend.h"
 
 #include <algorithm>
 
 namespace zumbrel {
 
-namespace {
-
-constexpr std::uint8_t noteOff = 0x80;
-constexpr std::uint8_t noteOn = 0x90;
-
-} // namespace
-
 void NoteTracker::track(std::uint32_t word) {
     const ChannelMessage message = decodeShortMessage(word);
-    if (!message.valid || (message.kind() != noteOn && message.kind() != noteOff)) {
+    if (!message.valid || (message.kind() != midi::noteOn && message.kind() != midi::noteOff)) {
         return;
     }
     std::uint32_t& count = counts_[message.channel() * keys + message.data1];
-    if (message.kind() == noteOn && message.data2 > 0) {
+    if (message.kind() == midi::noteOn && message.data2 > 0) {
         ++count;
     } else if (count > 0) {
         --count;
@@ -30,7 +24,7 @@ std::vector<std::uint32_t> NoteTracker::closingNoteOffs() const {
     std::vector<std::uint32_t> offs;
     for (std::uint32_t channel = 0; channel < 16; ++channel) {
         for (std::uint32_t key = 0; key < keys; ++key) {
-            const std::uint32_t word = (noteOff | channel) | (key << 8);
+            const std::uint32_t word = (midi::noteOff | channel) | (key << 8);
             offs.insert(offs.end(), counts_[channel * keys + key], word);
         }
     }

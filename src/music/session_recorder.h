@@ -35,6 +35,7 @@ public:
     std::optional<std::chrono::nanoseconds> portLatency() const override {
         return output_.portLatency();
     }
+    std::chrono::nanoseconds renderedAhead() const override { return output_.renderedAhead(); }
 
     // What was sent so far, with a note-off at `end` (by default now) for every note still
     // sounding.

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "music/data_file.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 namespace zumbrel {
@@ -17,12 +18,6 @@ using ChordShape = std::array<std::int16_t, 6>;
 
 // Chord shapes: scale 0 to 5, chord number 0 to 6; scales 1 to 5, chords 1 to 4 are loaded.
 using ChordTable = std::array<std::array<ChordShape, 7>, 6>;
-
-// A data file that cannot be used; the message names the file, the record and the item.
-class DataFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct LoadedScales {
     ScaleTable table{};

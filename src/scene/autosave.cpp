@@ -1,6 +1,6 @@
 #include "scene/autosave.h"
 
-#include "music/replacing_file.h"
+#include "base/replacing_file.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,10 +5,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace zumbrel {
 
@@ -35,7 +34,7 @@ constexpr KindName kindNames[] = {
 
 std::string_view kindName(const JournalEntry& entry) {
     if (entry.kind == JournalEntry::Kind::Route) {
-        return entry.event == ControlEvent::Click ? "click" : "mousedown";
+        return entry.input.event == ControlEvent::Click ? "click" : "mousedown";
     }
     for (const KindName& known : kindNames) {
         if (known.kind == entry.kind) {
@@ -48,12 +47,12 @@ std::string_view kindName(const JournalEntry& entry) {
 OrderedJson entryToJson(const JournalEntry& entry) {
     OrderedJson json{{"tick", entry.tick}, {"at", entry.at}, {"kind", kindName(entry)}};
     if (entry.kind == JournalEntry::Kind::Route) {
-        json["control"] = entry.control;
-        json["index"] = entry.index;
-        if (entry.event == ControlEvent::MouseDown) {
-            json["button"] = entry.press.button;
-            json["x"] = entry.press.x;
-            json["y"] = entry.press.y;
+        json["control"] = formName(entry.input.control);
+        json["index"] = entry.input.member;
+        if (entry.input.event == ControlEvent::MouseDown) {
+            json["button"] = entry.input.press.button;
+            json["x"] = entry.input.press.x;
+            json["y"] = entry.input.press.y;
         }
     } else if (entry.kind == JournalEntry::Kind::Open) {
         json["file"] = entry.file;
@@ -68,40 +67,35 @@ float coordinate(const JsonFields& fields, std::string_view key) {
 }
 
 void readRoute(const JsonFields& fields, JournalEntry& entry) {
-    entry.control = fields.text("control", 64);
-    const EventRoute* route = findRoute(entry.control, entry.event);
+    // Journals name the controls as the original form did.
+    const std::string name = fields.text("control", 64);
+    const std::optional<ControlId> control = controlOfFormName(name);
+    const EventRoute* route = control ? findRoute(*control, entry.input.event) : nullptr;
     if (route == nullptr) {
         throw FieldError(fields.pathOf("control"),
-                         "\"" + entry.control + "\" takes no " +
-                             (entry.event == ControlEvent::Click ? "click" : "mouse press"));
+                         "\"" + name + "\" takes no " +
+                             (entry.input.event == ControlEvent::Click ? "click" : "mouse press"));
     }
+    entry.input.control = *control;
     const int members = route->members();
-    entry.index = static_cast<int>(members > 0 ? fields.integer("index", 0, members - 1)
-                                               : fields.integer("index", -1, -1));
-    if (entry.event == ControlEvent::MouseDown) {
-        entry.press.button = static_cast<std::int16_t>(fields.integer("button", 1, 4));
-        entry.press.x = coordinate(fields, "x");
-        entry.press.y = coordinate(fields, "y");
+    entry.input.member = static_cast<int>(members > 0 ? fields.integer("index", 0, members - 1)
+                                                      : fields.integer("index", -1, -1));
+    if (entry.input.event == ControlEvent::MouseDown) {
+        entry.input.press.button = static_cast<std::int16_t>(fields.integer("button", 1, 4));
+        entry.input.press.x = coordinate(fields, "x");
+        entry.input.press.y = coordinate(fields, "y");
     }
 }
 
 } // namespace
 
 JournalWriter::JournalWriter(std::filesystem::path file, Clock::time_point sessionStart)
-    : file_(std::move(file)), sessionStart_(sessionStart) {}
+    : lines_(std::move(file)), sessionStart_(sessionStart) {}
 
-JournalWriter::~JournalWriter() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
+JournalWriter::~JournalWriter() = default;
 
 std::string JournalWriter::open() {
-    descriptor_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (descriptor_ < 0) {
-        return "cannot create '" + file_.string() + "': " + std::strerror(errno);
-    }
-    return {};
+    return lines_.create();
 }
 
 void JournalWriter::begin(const SceneState& scene) {
@@ -119,26 +113,15 @@ std::int64_t JournalWriter::nanosecondsAt(Clock::time_point time) const {
 }
 
 void JournalWriter::writeLine(const std::string& text) {
-    if (descriptor_ < 0 || failed_) {
+    if (lines_.failed()) {
         return;
     }
-    const std::string line = text + "\n";
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t count = ::write(descriptor_, line.data() + written, line.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            // The session goes on; the journal says once where it stopped.
-            failed_ = true;
-            std::fprintf(stderr,
-                         "zumbrel: --journal: cannot write '%s' (%s); the journal ends here\n",
-                         file_.c_str(), std::strerror(errno));
-            return;
-        }
-        written += static_cast<std::size_t>(count);
+    if (lines_.writeLine(text) || !lines_.failed()) {
+        return; // written, or there is no file to write to
     }
+    // The session goes on; the journal says once where it stopped.
+    std::fprintf(stderr, "zumbrel: --journal: cannot write '%s' (%s); the journal ends here\n",
+                 lines_.file().c_str(), std::strerror(lines_.failure()));
 }
 
 JournalReader::JournalReader(std::filesystem::path file, const SceneGeometry& geometry)
@@ -241,7 +224,7 @@ std::optional<JournalEntry> JournalReader::next() {
         const std::string kind = fields.text("kind", 16);
         if (kind == "click" || kind == "mousedown") {
             entry.kind = JournalEntry::Kind::Route;
-            entry.event = kind == "click" ? ControlEvent::Click : ControlEvent::MouseDown;
+            entry.input.event = kind == "click" ? ControlEvent::Click : ControlEvent::MouseDown;
             readRoute(fields, entry);
         } else {
             const auto* known = std::find_if(std::begin(kindNames), std::end(kindNames),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/line_file.h"
 #include "form/event_routes.h"
 #include "form/press.h"
 #include "form/scene_state.h"
@@ -33,11 +34,8 @@ struct JournalEntry {
     Kind kind = Kind::Route;
     std::int64_t tick = 0;
     std::int64_t at = 0;
-    // Route.
-    std::string control;
-    ControlEvent event = ControlEvent::Click;
-    int index = -1;
-    Press press;
+    // Route: the control, its member ("index" in the file), the event and the press.
+    ControlInput input;
     // Open.
     std::string file;
     SceneState scene;
@@ -61,15 +59,13 @@ public:
     void write(const JournalEntry& entry);
 
     std::int64_t nanosecondsAt(Clock::time_point time) const;
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return lines_.file(); }
 
 private:
     void writeLine(const std::string& line);
 
-    std::filesystem::path file_;
+    LineFile lines_;
     Clock::time_point sessionStart_;
-    int descriptor_ = -1;
-    bool failed_ = false;
 };
 
 // Reads a journal line by line: the starting scene first, then each entry in order. A bad line

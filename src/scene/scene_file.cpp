@@ -1,8 +1,8 @@
 #include "scene/scene_file.h"
 
+#include "base/regular_file.h"
+#include "base/replacing_file.h"
 #include "form/layout.h"
-#include "music/data_file.h"
-#include "music/replacing_file.h"
 #include "music/tables.h"
 #include "scene/scene_json.h"
 
@@ -53,7 +53,7 @@ SceneGeometry sceneGeometry(const Playfield& playfield) {
 }
 
 SceneGeometry laidOutSceneGeometry() {
-    const Rect& box = controlLayout("Picture1").rect;
+    const Rect& box = controlLayout(ControlId::playfield).rect;
     return sceneGeometry(Playfield(static_cast<float>(box.width), static_cast<float>(box.height)));
 }
 
@@ -84,7 +84,7 @@ SceneState readSceneFile(const std::filesystem::path& file, const SceneGeometry&
     std::string text;
     try {
         text = readRegularFile(file, {file.string(), sceneFileSizeLimit, "for a scene"});
-    } catch (const DataFileError& error) {
+    } catch (const FileReadError& error) {
         throw SceneFileError(error.what());
     }
     return decodeScene(text, geometry, file.string());

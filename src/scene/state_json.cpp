@@ -119,7 +119,7 @@ OrderedJson ballToJson(const Ball& ball) {
 OrderedJson captionsToJson(const FormCaptions& captions) {
     OrderedJson json = OrderedJson::object();
     for (const CaptionField& field : captionFields(captions)) {
-        const std::string name(field.control);
+        const std::string name(formName(field.control));
         if (field.isArray) {
             json[name] = std::vector<std::string>(field.texts.begin(), field.texts.end());
         } else {

@@ -1,4 +1,4 @@
-#include "dc_blocker.h"
+#include "audio/dc_blocker.h"
 
 #include <gtest/gtest.h>
 

@@ -143,15 +143,16 @@ TEST(LiveOutput, DropsTheNotesDueWhileLoadingAndPlaysNoBurstAfter) {
     MidiOut midiOut(output);
     midiOut.openMidiOut();
     ASSERT_TRUE(eventually([&] { return output.connected(); }));
+    // Sent in the first tenth of a second of a load that takes seconds (the SF3's piano is
+    // decoded as it loads), so that they all fall due while it loads.
     constexpr int sent = 25;
     for (int i = 0; i < sent; ++i) {
         midiOut.sendNote(48 + i, 1, 100, 0);
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(4ms);
     }
-    std::this_thread::sleep_for(50ms);
-    if (output.soundReady()) {
-        GTEST_SKIP() << "the SoundFont loaded too quickly to send notes meanwhile";
-    }
+    std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(output.soundReady())
+        << "the SoundFont loaded before the notes fell due: nothing to judge";
     ASSERT_TRUE(eventually([&] { return output.soundReady(); }, 30s));
     const std::size_t ready = driver.heardFrames();
     ASSERT_TRUE(eventually([&] { return driver.heardFrames() > ready + 48000 / 2; }));
@@ -228,10 +229,31 @@ bool thisMachineGrantsFifo() {
 // Under RealtimeKit a real-time thread may use the CPU for only so long without sleeping, and
 // the kernel kills the process at the hard limit. Loading the large SoundFont takes far more
 // than that, so it must never happen on a real-time thread.
+// A server whose estimate of its cycles has fallen behind them renders each block before the
+// time it gives it: the senders are told to come that much earlier, and keep doing so for a
+// while after, as the estimate swings while it settles.
+TEST(LiveOutput, HoldsHowEarlyTheServerRendersAndLetsItFallOffSlowly) {
+    LiveOutputOptions options;
+    options.synth = false;
+    TestOutput test({true}, options);
+    EXPECT_EQ(test.output->renderedAhead(), 0ns);
+    test.output->openDefaultOutput();
+    ASSERT_TRUE(eventually([&] { return test.output->connected(); }));
+    test.drivers[0]->setRenderedEarly(15ms);
+    ASSERT_TRUE(eventually([&] { return test.output->renderedAhead() == 15ms; }));
+    test.drivers[0]->setRenderedEarly(0ms);
+    const auto fallFrom = Clock::now();
+    const std::int64_t blocks = test.drivers[0]->blocks();
+    ASSERT_TRUE(eventually([&] { return test.drivers[0]->blocks() >= blocks + 40; }));
+    const auto ahead = test.output->renderedAhead();
+    EXPECT_LT(ahead, 15ms);
+    // A millisecond a second at most, measured on the frames rendered.
+    EXPECT_GE(ahead, 15ms - (Clock::now() - fallFrom) / 1000 - 1us);
+}
+
 TEST(LiveOutputDeathTest, LoadsUnderACappedRealtimeLimitAndThenRendersInRealTime) {
-    if (!thisMachineGrantsFifo()) {
-        GTEST_SKIP() << "this user gets no real-time scheduling, so the limit never applies";
-    }
+    ASSERT_TRUE(thisMachineGrantsFifo())
+        << "this user gets no real-time scheduling, so the limit never applies: nothing to judge";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(loadUnderACappedRealtimeLimit(), ::testing::ExitedWithCode(0), "");
 }

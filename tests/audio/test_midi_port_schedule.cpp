@@ -1,8 +1,9 @@
 // What goes out on a MIDI port: messages and clocks in one order, no burst of overdue clocks,
 // and what a full port cannot take carried into the next period.
 #include "audio/midi_port_schedule.h"
-#include "music/midi_clock.h"
+#include "base/midi_bytes.h"
 #include "music/midi_out.h"
+#include "time/midi_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace zumbrel {
 namespace {
 
 constexpr int period = 256;
-constexpr std::uint32_t clock = midi_clock::timingClock;
+constexpr std::uint32_t clock = midi::timingClock;
 
 // A port that keeps what it is given, up to `room` messages a block.
 class RecordingPort final : public MidiPortBlock {
@@ -129,11 +130,11 @@ TEST_F(MidiPortScheduleTest, SendsClocksSentLateAtOnce) {
 // A Stop sent in the middle of a tick goes out after the tick's clocks sent before it, even
 // those due later, and Start and Stop are never dropped.
 TEST_F(MidiPortScheduleTest, NeverLetsAStopOvertakeTheClocksSentBeforeIt) {
-    schedule.postClock(-500, midi_clock::start);
+    schedule.postClock(-500, midi::start);
     for (int k = 0; k < 6; ++k) {
         schedule.postClock(100 + 60 * k, clock);
     }
-    schedule.postClock(150, midi_clock::stop);
+    schedule.postClock(150, midi::stop);
     writeBlocks(3);
     ASSERT_EQ(port.events.size(), 8U);
     EXPECT_EQ(port.events.front().status, 0xFA);

@@ -1,7 +1,7 @@
 // The request for the render thread's real-time scheduling, against a stand-in RealtimeKit
 // service on a private message bus that the test starts: what it asks for, and that a refusal
 // or a missing bus leaves it running.
-#include "realtime_priority.h"
+#include "audio/realtime_priority.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -109,7 +109,7 @@ protected:
             if (daemon != nullptr) {
                 pclose(daemon);
             }
-            GTEST_SKIP() << "dbus-daemon cannot be started";
+            FAIL() << "dbus-daemon cannot be started: nothing to judge";
         }
         pclose(daemon);
         address_ = address;

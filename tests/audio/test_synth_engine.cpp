@@ -39,9 +39,8 @@ std::uint32_t program(std::int16_t number, std::int16_t channel) {
 class SynthEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(installedSoundFont)) {
-            GTEST_SKIP() << "no General MIDI SoundFont at " << installedSoundFont;
-        }
+        ASSERT_TRUE(std::filesystem::exists(installedSoundFont))
+            << "no General MIDI SoundFont at " << installedSoundFont << ": nothing to judge";
         ASSERT_TRUE(engine.loadSoundFont(testing::testSoundFont));
     }
 

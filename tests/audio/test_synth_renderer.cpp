@@ -1,5 +1,5 @@
-#include "synth_engine.h"
-#include "synth_renderer.h"
+#include "audio/synth_engine.h"
+#include "audio/synth_renderer.h"
 #include "synth_rendering.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +30,8 @@ std::int64_t nanosOfFrames(double frames) {
 class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!engine.loadSoundFont(testing::testSoundFont)) {
-            GTEST_SKIP() << "no General MIDI SoundFont installed";
-        }
+        ASSERT_TRUE(engine.loadSoundFont(testing::testSoundFont))
+            << "no General MIDI SoundFont installed: nothing to judge";
         renderer.setMessageTap(
             [this](std::uint32_t word, std::int64_t frame) { applied.emplace_back(word, frame); });
     }
@@ -256,6 +255,70 @@ TEST_F(RendererTest, ASmoothedClockRelocksOnTheFirstBlockThatDisagrees) {
     smoothed.render(left.data(), right.data(), block, clockStart);
     smoothed.render(left.data(), right.data(), block, clockStart + nanosOfFrames(2 * block));
     EXPECT_EQ(smoothed.relocks(), 1U);
+}
+
+// JACK's cycle times: the server's own smoothed estimate, which every client shares. Each is
+// taken exactly (a stamp a few frames off is the estimate moving, not noise to be smoothed),
+// the end stamp gives the frames their length, and the latency stays a length of time.
+class ExactStampsTest : public RendererTest {
+protected:
+    SynthRenderer exact{engine, RenderTiming{.sampleRate = rate,
+                                             .latencyFrames = latency,
+                                             .relockFrames = 32,
+                                             .relockAfterFrames = 0,
+                                             .exactStamps = true}};
+    std::vector<std::pair<std::uint32_t, std::int64_t>> landed;
+    std::vector<float> left = std::vector<float>(block), right = std::vector<float>(block);
+
+    void SetUp() override {
+        RendererTest::SetUp();
+        exact.setMessageTap(
+            [this](std::uint32_t word, std::int64_t frame) { landed.emplace_back(word, frame); });
+    }
+    // A block stamped at `start` whose next block starts at `end`.
+    void renderBlock(std::int64_t start, std::int64_t end) {
+        exact.render(left.data(), right.data(), block, start, true, end);
+    }
+    const int delay = exact.delayFrames();
+};
+
+TEST_F(ExactStampsTest, TakesEachStampAsItComes) {
+    renderBlock(clockStart, clockStart + nanosOfFrames(block));
+    // The server's estimate moved 20 frames, less than a re-lock's distance: followed at once.
+    const std::int64_t moved = clockStart + nanosOfFrames(block + 20);
+    renderBlock(moved, moved + nanosOfFrames(block));
+    exact.post({moved + nanosOfFrames(300 - latency), pianoNote});
+    for (int i = 1; i < 8; ++i) {
+        renderBlock(moved + nanosOfFrames(i * block), moved + nanosOfFrames((i + 1) * block));
+    }
+    ASSERT_EQ(landed.size(), 1U);
+    EXPECT_EQ(landed[0].second, block + 300);
+    EXPECT_EQ(exact.relocks(), 0U);
+}
+
+TEST_F(ExactStampsTest, GivesTheFramesTheLengthTheServerGivesThem) {
+    // Frames 10 % longer than nominal, as the server's estimate has it while it settles.
+    const auto longBlock = [](int blocks) { return nanosOfFrames(1.1 * blocks * block); };
+    renderBlock(clockStart, clockStart + longBlock(1));
+    // Due so that, with the latency a length of time and the limiter's delay a number of
+    // frames, its sound leaves the limiter at the server's time of frame 600.
+    const double latencyNanos = static_cast<double>(nanosOfFrames(latency + delay));
+    const auto due = clockStart + nanosOfFrames(1.1 * 600) - std::llround(latencyNanos);
+    exact.post({due, pianoNote});
+    for (int i = 1; i < 8; ++i) {
+        renderBlock(clockStart + longBlock(i), clockStart + longBlock(i + 1));
+    }
+    ASSERT_EQ(landed.size(), 1U);
+    EXPECT_NEAR(static_cast<double>(landed[0].second + delay), 600.0, 1.0);
+}
+
+TEST_F(ExactStampsTest, CountsAJumpAsARelock) {
+    renderBlock(clockStart, clockStart + nanosOfFrames(block));
+    // A cycle the server skipped: the next block comes a whole block later than expected.
+    const std::int64_t jumped = clockStart + nanosOfFrames(3 * block);
+    renderBlock(jumped, jumped + nanosOfFrames(block));
+    EXPECT_EQ(exact.relocks(), 1U);
+    EXPECT_TRUE(exact.lockedLastBlock());
 }
 
 TEST_F(RendererTest, ALongerLatencyMovesWaitingMessagesLater) {

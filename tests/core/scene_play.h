@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <random>
-#include <string_view>
 #include <vector>
 
 namespace zumbrel::fixture {
@@ -18,11 +17,11 @@ inline SceneGeometry geometryOf(const ZumbrelForm& form) {
 }
 
 // Presses and clicks through the routing table, as the window sends them.
-inline void press(ZumbrelForm& form, std::string_view control, int index, Press at) {
+inline void press(ZumbrelForm& form, ControlId control, int index, Press at) {
     findRoute(control, ControlEvent::MouseDown)->run(form, index, at);
 }
 
-inline void click(ZumbrelForm& form, std::string_view control, int index = 0) {
+inline void click(ZumbrelForm& form, ControlId control, int index = 0) {
     findRoute(control, ControlEvent::Click)->run(form, index);
 }
 
@@ -40,12 +39,13 @@ public:
 
 private:
     void playOne(ZumbrelForm& form) {
-        static constexpr std::string_view pressed[] = {
-            "Picture1", "Picture2", "Picture3", "Inst",     "Picture4",
-            "vol",      "Picture5", "Picture6", "Picture7", "Picture12"};
-        static constexpr std::string_view clicked[] = {
-            "Command8", "Command4", "Command2", "Command3", "Command7", "option1",
-            "Command6", "Command9", "Command5", "Label2",   "Command1"};
+        using enum ControlId;
+        static constexpr ControlId pressed[] = {
+            playfield, voiceSpeed, voiceInstrument, voiceInstrumentStep, voiceVolume,
+            voiceFade, key,        offset,          conductorSpeed,      tempo};
+        static constexpr ControlId clicked[] = {seed,       border, clear,         voiceSolo,
+                                                voiceChord, scale,  conductorMode, offsetReset,
+                                                silence,    intro,  start};
         const int choice = pick(0, 9);
         if (choice < 6) {
             if (form.timer().enabled && form.timer().interval > 0) {
@@ -54,16 +54,16 @@ private:
             return;
         }
         if (choice < 8) {
-            const std::string_view name = pressed[pick(0, std::size(pressed) - 1)];
+            const ControlId name = pressed[pick(0, std::size(pressed) - 1)];
             pressOn(form, name);
             return;
         }
-        const std::string_view name = clicked[pick(0, std::size(clicked) - 1)];
+        const ControlId name = clicked[pick(0, std::size(clicked) - 1)];
         const int members = findRoute(name, ControlEvent::Click)->members();
         click(form, name, members > 0 ? pick(0, members - 1) : 0);
     }
 
-    void pressOn(ZumbrelForm& form, std::string_view name) {
+    void pressOn(ZumbrelForm& form, ControlId name) {
         const int members = findRoute(name, ControlEvent::MouseDown)->members();
         const int index = members > 0 ? pick(0, members - 1) : -1;
         const Rect& area = controlLayout(name, index).rect;

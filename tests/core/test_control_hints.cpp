@@ -13,13 +13,14 @@ using namespace zumbrel;
 namespace {
 
 // Picture boxes that only decorate the panel: clicks on them do nothing.
-const std::set<std::string_view> decorations{"Picture8", "Picture9", "Picture10", "Picture11"};
+const std::set<ControlId> decorations{ControlId::blank1, ControlId::masterVolumeBox,
+                                      ControlId::blank2, ControlId::blank3};
 
 TEST(ControlHints, EveryClickableControlHasAShortHint) {
     for (const ControlLayout& control : controlLayouts()) {
-        const std::string name(control.name);
-        const std::string_view hint = controlHint(control.name);
-        if (!control.visible || decorations.contains(control.name)) {
+        const std::string name = controlName(control.id, control.index);
+        const std::string_view hint = controlHint(control.id);
+        if (!control.visible || decorations.contains(control.id)) {
             EXPECT_TRUE(hint.empty()) << name << " takes no clicks but hints: " << hint;
             continue;
         }
@@ -30,16 +31,18 @@ TEST(ControlHints, EveryClickableControlHasAShortHint) {
 
 TEST(ControlHints, UnusualButtonsAreSpelledOut) {
     struct Case {
-        std::string_view control;
+        ControlId control;
         std::string_view word;
     };
     for (const Case& c :
-         {Case{"Inst", "right click +1"}, Case{"Inst", "left click"},
-          Case{"Picture3", "on the number"}, Case{"vol", "fades out"}, Case{"vol", "fade in"},
-          Case{"Picture1", "erase"}, Case{"Command1", "Space"}, Case{"Command5", "Esc"},
-          Case{"Command10", "Ctrl+Q"}}) {
+         {Case{ControlId::voiceInstrumentStep, "right click +1"},
+          Case{ControlId::voiceInstrumentStep, "left click"},
+          Case{ControlId::voiceInstrument, "on the number"},
+          Case{ControlId::voiceFade, "fades out"}, Case{ControlId::voiceFade, "fade in"},
+          Case{ControlId::playfield, "erase"}, Case{ControlId::start, "Space"},
+          Case{ControlId::silence, "Esc"}, Case{ControlId::quit, "Ctrl+Q"}}) {
         EXPECT_NE(controlHint(c.control).find(c.word), std::string_view::npos)
-            << c.control << " lacks '" << c.word << "'";
+            << controlName(c.control) << " lacks '" << c.word << "'";
     }
 }
 

@@ -33,16 +33,16 @@ struct EditCase {
 };
 
 const EditCase editCases[] = {
-    {"Clear", [](ZumbrelForm& form) { click(form, "Command2"); }},
-    {"Seed", [](ZumbrelForm& form) { click(form, "Command8"); }},
-    {"Border", [](ZumbrelForm& form) { click(form, "Command4"); }},
+    {"Clear", [](ZumbrelForm& form) { click(form, ControlId::clear); }},
+    {"Seed", [](ZumbrelForm& form) { click(form, ControlId::seed); }},
+    {"Border", [](ZumbrelForm& form) { click(form, ControlId::border); }},
     {"Block",
      [](ZumbrelForm& form) {
-         press(form, "Picture1", 0, {leftButton, 2400, 1700});
+         press(form, ControlId::playfield, 0, {leftButton, 2400, 1700});
      }},
     {"EraseBox",
      [](ZumbrelForm& form) {
-         press(form, "Picture1", 0, {rightButton, 2400, 1700});
+         press(form, ControlId::playfield, 0, {rightButton, 2400, 1700});
      }},
 };
 
@@ -66,10 +66,10 @@ std::vector<bool> ballDiscs(const ZumbrelForm& form) {
 // again, the edit's blocks come back with the balls drawn over them.
 TEST_P(UndoRedo, RestoreEveryPixelWhileStopped) {
     LoadedForm played;
-    click(played.form, "Command4");
-    press(played.form, "Picture1", 0, {leftButton, 2500, 1800});
+    click(played.form, ControlId::border);
+    press(played.form, ControlId::playfield, 0, {leftButton, 2500, 1800});
     played.startAndTick(30);
-    click(played.form, "Command1"); // stop
+    click(played.form, ControlId::start); // stop
     const std::vector<Colour> before = played.form.playfield().pixels();
     GetParam().edit(played.form);
     const std::vector<Colour> blocksAfter = withoutBalls(played.form);
@@ -87,8 +87,8 @@ TEST_P(UndoRedo, RestoreEveryPixelWhileStopped) {
 // blocks are as they were before it, with no disc where the balls were then.
 TEST_P(UndoRedo, LeaveTheBallsWhereTheyAreNow) {
     LoadedForm played;
-    click(played.form, "Command8");
-    press(played.form, "Picture1", 0, {leftButton, 2400, 1700});
+    click(played.form, ControlId::seed);
+    press(played.form, ControlId::playfield, 0, {leftButton, 2400, 1700});
     played.startAndTick(25);
     const std::vector<Colour> blocksBefore = withoutBalls(played.form);
     GetParam().edit(played.form);
@@ -123,12 +123,12 @@ INSTANTIATE_TEST_SUITE_P(Edits, UndoRedo, testing::ValuesIn(editCases),
 
 TEST(UndoRedo, ClearTakenBackBringsEveryBlockPixelBackAndMadeAgainWipesTheBalls) {
     LoadedForm played;
-    click(played.form, "Command8");
-    click(played.form, "Command4");
+    click(played.form, ControlId::seed);
+    click(played.form, ControlId::border);
     played.startAndTick(30);
-    click(played.form, "Command1"); // stop
+    click(played.form, ControlId::start); // stop
     const std::vector<Colour> blocks = withoutBalls(played.form);
-    click(played.form, "Command2");
+    click(played.form, ControlId::clear);
     const std::vector<Colour> cleared = played.form.playfield().pixels();
     played.form.undoEdit();
     EXPECT_EQ(withoutBalls(played.form), blocks);
@@ -139,12 +139,12 @@ TEST(UndoRedo, ClearTakenBackBringsEveryBlockPixelBackAndMadeAgainWipesTheBalls)
 
 TEST(UndoRedo, TheRandomSequenceGoesOnAfterAnUndo) {
     LoadedForm played;
-    click(played.form, "Command8");
+    click(played.form, ControlId::seed);
     const std::vector<Colour> firstSeed = played.form.playfield().pixels();
     const auto drawsAfterFirst = played.form.random().drawCount();
     played.form.undoEdit();
     EXPECT_EQ(played.form.random().drawCount(), drawsAfterFirst);
-    click(played.form, "Command8");
+    click(played.form, ControlId::seed);
     EXPECT_NE(played.form.playfield().pixels(), firstSeed);
     // A new edit drops what was undone: there is nothing left to redo.
     EXPECT_FALSE(played.form.canRedo());
@@ -154,7 +154,7 @@ TEST(UndoRedo, KeepsAHundredStepsAndForgetsOlderOnes) {
     LoadedForm played;
     std::vector<std::vector<Colour>> states{played.form.playfield().pixels()};
     for (int i = 0; i < 101; ++i) {
-        press(played.form, "Picture1", 0,
+        press(played.form, ControlId::playfield, 0,
               {leftButton, 300.0f + 40.0f * static_cast<float>(i % 110), 300.0f + 25.0f * i});
         states.push_back(played.form.playfield().pixels());
     }
@@ -174,7 +174,7 @@ TEST(UndoRedo, KeepsAHundredStepsAndForgetsOlderOnes) {
 TEST(UndoRedo, OpeningASceneForgetsTheHistory) {
     LoadedForm played;
     const SceneState empty = played.form.scene();
-    click(played.form, "Command8");
+    click(played.form, ControlId::seed);
     played.form.openScene(empty);
     EXPECT_FALSE(played.form.canUndo());
     played.form.undoEdit();

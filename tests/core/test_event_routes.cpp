@@ -11,15 +11,15 @@ using namespace zumbrel;
 namespace {
 
 // Every routed control is laid out, with exactly as many members as its route takes.
-void expectLaidOut(std::string_view name, int members) {
+void expectLaidOut(ControlId name, int members) {
     if (members == 0) {
-        EXPECT_NO_THROW(controlLayout(name)) << name;
+        EXPECT_NO_THROW(controlLayout(name)) << controlName(name);
         return;
     }
     for (int index = 0; index < members; ++index) {
-        EXPECT_NO_THROW(controlLayout(name, index)) << name << " " << index;
+        EXPECT_NO_THROW(controlLayout(name, index)) << controlName(name) << " " << index;
     }
-    EXPECT_THROW(controlLayout(name, members), std::out_of_range) << name;
+    EXPECT_THROW(controlLayout(name, members), std::out_of_range) << controlName(name);
 }
 
 // Whether the route's handler takes the member of a control array.
@@ -29,7 +29,7 @@ bool takesMember(const EventRoute& route) {
 }
 
 struct RoutedControl {
-    std::string_view name;
+    ControlId name;
     ControlEvent event;
     int members;
 };
@@ -39,38 +39,38 @@ struct RoutedControl {
 TEST(EventRoutes, EveryRoutedControlIsLaidOutWithItsMembers) {
     using enum ControlEvent;
     for (const RoutedControl& control : {
-             RoutedControl{"Command1", Click, 0},
-             {"Command2", Click, 0},
-             {"Command4", Click, 0},
-             {"Command5", Click, 0},
-             {"Command8", Click, 0},
-             {"Command9", Click, 0},
-             {"Command10", Click, 0},
-             {"Label2", Click, 0},
-             {"Command3", Click, 3},
-             {"Command6", Click, 5},
-             {"Command7", Click, 3},
-             {"option1", Click, 6},
-             {"Picture1", MouseDown, 0},
-             {"Picture5", MouseDown, 0},
-             {"Picture6", MouseDown, 0},
-             {"Picture7", MouseDown, 0},
-             {"Picture12", MouseDown, 0},
-             {"Picture2", MouseDown, 3},
-             {"Picture3", MouseDown, 3},
-             {"Picture4", MouseDown, 3},
-             {"Inst", MouseDown, 3},
-             {"vol", MouseDown, 3},
+             RoutedControl{ControlId::start, Click, 0},
+             {ControlId::clear, Click, 0},
+             {ControlId::border, Click, 0},
+             {ControlId::silence, Click, 0},
+             {ControlId::seed, Click, 0},
+             {ControlId::offsetReset, Click, 0},
+             {ControlId::quit, Click, 0},
+             {ControlId::intro, Click, 0},
+             {ControlId::voiceSolo, Click, 3},
+             {ControlId::conductorMode, Click, 5},
+             {ControlId::voiceChord, Click, 3},
+             {ControlId::scale, Click, 6},
+             {ControlId::playfield, MouseDown, 0},
+             {ControlId::key, MouseDown, 0},
+             {ControlId::offset, MouseDown, 0},
+             {ControlId::conductorSpeed, MouseDown, 0},
+             {ControlId::tempo, MouseDown, 0},
+             {ControlId::voiceSpeed, MouseDown, 3},
+             {ControlId::voiceInstrument, MouseDown, 3},
+             {ControlId::voiceVolume, MouseDown, 3},
+             {ControlId::voiceInstrumentStep, MouseDown, 3},
+             {ControlId::voiceFade, MouseDown, 3},
          }) {
         const EventRoute* route = findRoute(control.name, control.event);
-        ASSERT_NE(route, nullptr) << control.name;
-        EXPECT_EQ(route->members(), control.members) << control.name;
-        EXPECT_EQ(takesMember(*route), control.members > 0) << control.name;
+        ASSERT_NE(route, nullptr) << controlName(control.name);
+        EXPECT_EQ(route->members(), control.members) << controlName(control.name);
+        EXPECT_EQ(takesMember(*route), control.members > 0) << controlName(control.name);
         expectLaidOut(control.name, route->members());
     }
-    EXPECT_EQ(findRoute("Picture1", Click), nullptr);
-    EXPECT_EQ(findRoute("Command1", MouseDown), nullptr);
-    EXPECT_EQ(findRoute("Picture9", Click), nullptr);
+    EXPECT_EQ(findRoute(ControlId::playfield, Click), nullptr);
+    EXPECT_EQ(findRoute(ControlId::start, MouseDown), nullptr);
+    EXPECT_EQ(findRoute(ControlId::masterVolumeBox, Click), nullptr);
 }
 
 // A route reaches the handler of the member it is given.
@@ -78,18 +78,20 @@ TEST(EventRoutes, RoutesReachTheMembersHandler) {
     fixture::StartedForm started;
     ZumbrelForm& form = started.form;
 
-    findRoute("Command7", ControlEvent::Click)->run(form, 2);
+    findRoute(ControlId::voiceChord, ControlEvent::Click)->run(form, 2);
     EXPECT_EQ(form.captions().command7[2], "Chord");
     EXPECT_EQ(form.captions().command7[0], "Note");
 
-    findRoute("Command1", ControlEvent::Click)->run(form, 0);
+    findRoute(ControlId::start, ControlEvent::Click)->run(form, 0);
     EXPECT_EQ(form.captions().command1, "Stop");
 
-    findRoute("Inst", ControlEvent::MouseDown)->run(form, 1, Press{rightButton, 10.0f, 10.0f});
+    findRoute(ControlId::voiceInstrumentStep, ControlEvent::MouseDown)
+        ->run(form, 1, Press{rightButton, 10.0f, 10.0f});
     EXPECT_EQ(form.captions().inst[1], "1");
     EXPECT_EQ(form.captions().inst[0], " 0");
 
-    findRoute("Picture2", ControlEvent::MouseDown)->run(form, 1, Press{leftButton, 726.0f, 10.0f});
+    findRoute(ControlId::voiceSpeed, ControlEvent::MouseDown)
+        ->run(form, 1, Press{leftButton, 726.0f, 10.0f});
     EXPECT_EQ(form.voice(2).speedX, 65);
     EXPECT_EQ(form.voice(1).speedX, 60);
 }
@@ -97,7 +99,7 @@ TEST(EventRoutes, RoutesReachTheMembersHandler) {
 // The intro label's route takes only the left button; other presses reach no handler.
 TEST(EventRoutes, LeftButtonOnlyRouteIgnoresOtherButtons) {
     fixture::StartedForm started;
-    const EventRoute* label = findRoute("Label2", ControlEvent::Click);
+    const EventRoute* label = findRoute(ControlId::intro, ControlEvent::Click);
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->leftButtonOnly);
     for (const std::int16_t button : {rightButton, middleButton}) {

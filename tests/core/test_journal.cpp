@@ -23,13 +23,10 @@ JournalEntry entry(JournalEntry::Kind kind, std::int64_t tick, std::int64_t at) 
     return made;
 }
 
-JournalEntry route(std::string control, ControlEvent event, int index, Press press,
-                   std::int64_t tick, std::int64_t at) {
+JournalEntry route(ControlId control, ControlEvent event, int index, Press press, std::int64_t tick,
+                   std::int64_t at) {
     JournalEntry made = entry(JournalEntry::Kind::Route, tick, at);
-    made.control = std::move(control);
-    made.event = event;
-    made.index = index;
-    made.press = press;
+    made.input = {control, index, event, press};
     return made;
 }
 
@@ -37,12 +34,12 @@ void expectSameEntry(const JournalEntry& read, const JournalEntry& written) {
     EXPECT_EQ(read.kind, written.kind);
     EXPECT_EQ(read.tick, written.tick);
     EXPECT_EQ(read.at, written.at);
-    EXPECT_EQ(read.control, written.control);
-    EXPECT_EQ(read.event, written.event);
-    EXPECT_EQ(read.index, written.index);
-    EXPECT_EQ(read.press.button, written.press.button);
-    EXPECT_EQ(read.press.x, written.press.x);
-    EXPECT_EQ(read.press.y, written.press.y);
+    EXPECT_EQ(read.input.control, written.input.control);
+    EXPECT_EQ(read.input.event, written.input.event);
+    EXPECT_EQ(read.input.member, written.input.member);
+    EXPECT_EQ(read.input.press.button, written.input.press.button);
+    EXPECT_EQ(read.input.press.x, written.input.press.x);
+    EXPECT_EQ(read.input.press.y, written.input.press.y);
     EXPECT_EQ(read.file, written.file);
     EXPECT_EQ(read.scene, written.scene);
 }
@@ -51,19 +48,19 @@ TEST(Journal, ReadsBackTheStartingSceneAndEveryEntryExactly) {
     const TemporaryDirectory folder;
     const auto file = folder.path() / "session.journal";
     LoadedForm form;
-    click(form.form, "Command8");
+    click(form.form, ControlId::seed);
     const auto start = Clock::now();
 
     JournalEntry opened = entry(JournalEntry::Kind::Open, 40, 2'000'000'123);
     opened.file = "/home/player/étude.zumbrel";
     opened.scene = form.form.scene();
     const std::vector<JournalEntry> written{
-        route("Command1", ControlEvent::Click, -1, {}, 0, 1'500'000),
+        route(ControlId::start, ControlEvent::Click, -1, {}, 0, 1'500'000),
         entry(JournalEntry::Kind::Schedule, 0, 51'234'567),
-        route("Picture1", ControlEvent::MouseDown, -1, {rightButton, 1234.5f, 0.1f}, 3,
+        route(ControlId::playfield, ControlEvent::MouseDown, -1, {rightButton, 1234.5f, 0.1f}, 3,
               200'000'001),
-        route("Picture3", ControlEvent::MouseDown, 2, {leftButton, 1571.0f, 251.0f}, 3,
-              250'000'000),
+        route(ControlId::voiceInstrument, ControlEvent::MouseDown, 2, {leftButton, 1571.0f, 251.0f},
+              3, 250'000'000),
         entry(JournalEntry::Kind::Undo, 7, 400'000'000),
         entry(JournalEntry::Kind::Redo, 7, 410'000'000),
         entry(JournalEntry::Kind::Ticks, 20, 1'000'000'000),
@@ -100,7 +97,7 @@ std::filesystem::path journalWith(const TemporaryDirectory& folder, const Zumbre
         JournalWriter writer(file, Clock::now());
         EXPECT_EQ(writer.open(), "");
         writer.begin(form.scene());
-        writer.write(route("Command1", ControlEvent::Click, -1, {}, 0, 1000));
+        writer.write(route(ControlId::start, ControlEvent::Click, -1, {}, 0, 1000));
     }
     std::ofstream(file, std::ios::app) << lines;
     return file;

@@ -30,8 +30,8 @@ struct ContinuationCase {
 };
 
 void startAndSeed(ZumbrelForm& form) {
-    click(form, "Command8");
-    click(form, "Command1");
+    click(form, ControlId::seed);
+    click(form, ControlId::start);
     tickWhileRunning(form, 40);
 }
 
@@ -39,50 +39,50 @@ const ContinuationCase continuationCases[] = {
     {"RunningFade",
      [](ZumbrelForm& form) {
          startAndSeed(form);
-         press(form, "vol", 0, {leftButton, 10, 10});
+         press(form, ControlId::voiceFade, 0, {leftButton, 10, 10});
          tickWhileRunning(form, 20);
      },
      [](ZumbrelForm& form) { tickWhileRunning(form, 150); }},
     {"ChordSoloAndEveryConductorMode",
      [](ZumbrelForm& form) {
-         click(form, "Command7", 1);
-         click(form, "Command3", 2);
+         click(form, ControlId::voiceChord, 1);
+         click(form, ControlId::voiceSolo, 2);
          startAndSeed(form);
      },
      [](ZumbrelForm& form) {
          for (int mode = 0; mode <= 4; ++mode) {
-             click(form, "Command6", mode);
+             click(form, ControlId::conductorMode, mode);
              tickWhileRunning(form, 120);
          }
      }},
     {"StoppedThenStarted",
      [](ZumbrelForm& form) {
          startAndSeed(form);
-         click(form, "Command1");
+         click(form, ControlId::start);
      },
      [](ZumbrelForm& form) {
-         click(form, "Command1");
+         click(form, ControlId::start);
          tickWhileRunning(form, 100);
      }},
     {"SeedRightAfterOpening",
      [](ZumbrelForm& form) {
-         press(form, "Picture1", 0, {leftButton, 900, 700});
+         press(form, ControlId::playfield, 0, {leftButton, 900, 700});
          startAndSeed(form);
      },
      [](ZumbrelForm& form) {
-         click(form, "Command8");
-         click(form, "Command4");
-         press(form, "Picture1", 0, {rightButton, 2000, 1500});
+         click(form, ControlId::seed);
+         click(form, ControlId::border);
+         press(form, ControlId::playfield, 0, {rightButton, 2000, 1500});
          tickWhileRunning(form, 100);
      }},
     {"BeforeTheFirstTick",
      [](ZumbrelForm& form) {
-         click(form, "Label2");
-         press(form, "Picture1", 0, {leftButton, 2500, 1800});
+         click(form, ControlId::intro);
+         press(form, ControlId::playfield, 0, {leftButton, 2500, 1800});
      },
      [](ZumbrelForm& form) {
-         press(form, "Picture1", 0, {leftButton, 2600, 1900});
-         click(form, "Command1");
+         press(form, ControlId::playfield, 0, {leftButton, 2600, 1900});
+         click(form, ControlId::start);
          tickWhileRunning(form, 60);
      }},
 };
@@ -118,7 +118,7 @@ TEST(SceneContinuation, RandomSessionsHaveTheSameFutureAfterOpening) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         LoadedForm played;
         RandomPlayer before(seed);
-        click(played.form, "Command1");
+        click(played.form, ControlId::start);
         before.play(played.form, 400);
         const std::string saved = encodeScene(played.form.scene());
         played.midi.messages.clear();
@@ -138,7 +138,7 @@ TEST(SceneContinuation, RandomSessionsHaveTheSameFutureAfterOpening) {
 
 TEST(SceneOpening, SilencesWhatSoundsAndGivesEachVoiceItsInstrument) {
     LoadedForm played;
-    press(played.form, "Picture3", 1, {leftButton, 800, 100});
+    press(played.form, ControlId::voiceInstrument, 1, {leftButton, 800, 100});
     const SceneState scene = played.form.scene();
     LoadedForm silenced;
     silenced.form.silence();

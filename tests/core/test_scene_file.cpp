@@ -24,9 +24,9 @@ using fixture::RandomPlayer;
 // A scene with something in every part: blocks, moved balls, a fade, changed controls.
 SceneState playedScene() {
     LoadedForm played;
-    click(played.form, "Command1");
+    click(played.form, ControlId::start);
     RandomPlayer(7).play(played.form, 600);
-    press(played.form, "vol", 1, {leftButton, 5, 5});
+    press(played.form, ControlId::voiceFade, 1, {leftButton, 5, 5});
     played.form.tick();
     return played.form.scene();
 }

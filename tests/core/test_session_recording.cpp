@@ -1,6 +1,6 @@
+#include "base/replacing_file.h"
 #include "music/midi_file_writer.h"
 #include "music/note_tracker.h"
-#include "music/replacing_file.h"
 #include "music/session_recorder.h"
 #include "support/recording_midi_backend.h"
 

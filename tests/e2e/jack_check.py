@@ -1,15 +1,20 @@
 """Compares what the JACK probe received from the program with the program's own recording.
 
 Usage: jack_check.py PROBE_OUTPUT RECORDING.mid MODE [--ticks-per-beat N] [--channels A,B,C]
+                     [--journal JOURNAL]
 MODE "synth": the MIDI port delivers the recording's words in order, each at its time up to
 one period, MIDI clock 24 to a beat of N ticks (4 when not given) between Start and Stop, and
 sound on the audio ports; the voices' notes and program changes on the channels given (1 to
-16, 2,3,4 when not given).
+16, 2,3,4 when not given). With the session's journal, the clocks are counted against the
+ticks that ran between the Start and Stop clicks (the window's timer gives up a tick that a
+busy machine held up for longer than its interval), else against the time between them.
 MODE "no-synth": the same words arrive, and the audio ports stay silent.
 Prints the spread of arrival against due time.
 """
 
 import argparse
+import json
+import math
 import os
 import statistics
 import sys
@@ -34,6 +39,32 @@ def probe(path):
             elif parts[0] == "period":
                 period, rate = int(parts[1]), int(parts[2])
     return midi, audio, gaps, period, rate
+
+
+def server_stalls(path, period_us):
+    """The stretches in which the server ran no cycle on time: from the wake-up before a late
+    cycle to the late one's, in the cycles' own times (those of the MIDI events)."""
+    cycles = []
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if parts[0] == "cycle" and len(parts) >= 5:
+                cycles.append((int(parts[2]), int(parts[3])))
+    return [(a_start, b_start) for (a_woke, a_start), (b_woke, b_start) in zip(cycles, cycles[1:])
+            if b_woke - a_woke > 1.5 * period_us]
+
+
+def ticks_while_running(path):
+    """Ticks run between the first two clicks on Start/Stop, from the session's journal."""
+    clicks = []
+    with open(path) as f:
+        for line in f:
+            entry = json.loads(line)
+            if entry.get("kind") == "click" and entry.get("control") == "Command1":
+                clicks.append(entry["tick"])
+    if len(clicks) < 2:
+        fail(f"the journal holds {len(clicks)} clicks on Start/Stop, not two")
+    return clicks[1] - clicks[0]
 
 
 def fail(text):
@@ -83,6 +114,7 @@ def main():
     parser.add_argument("mode", choices=("synth", "no-synth"))
     parser.add_argument("--ticks-per-beat", type=int, default=4)
     parser.add_argument("--channels", default="2,3,4")
+    parser.add_argument("--journal")
     arguments = parser.parse_args()
     midi, audio, gaps, period, rate = probe(arguments.probe_output)
     recorded = channel_messages(arguments.recording)
@@ -128,14 +160,29 @@ def main():
         fail(f"{len(starts)} Start and {len(stops)} Stop messages, not one each")
     if not starts[0] <= clocks[0] or not clocks[-1] <= stops[0]:
         fail("clocks outside Start ... Stop")
-    # 24 / N to each tick from Start to Stop. A cycle that the probe, running without real-time
-    # priority on a busy machine, does not finish in time loses its events, so a few may lack.
-    ticks = (stops[0] - starts[0]) // (TICK_MS * 1000)
-    if (len(clocks) < 60 or
-            abs(len(clocks) - clocks_per_tick * ticks) > max(6, len(clocks) // 50)):
-        fail(f"{len(clocks)} clocks in {ticks} ticks: not {clocks_per_tick:.2f} to each")
     spacing = [b - a for a, b in zip(clocks, clocks[1:])]
     expected = TICK_MS * 1000 / clocks_per_tick
+    if arguments.journal:
+        # 24 / N to each tick run, exactly, but for those a cycle the probe missed lost (it runs
+        # without real-time priority) or the server's stall swallowed: clocks far overdue when
+        # the server runs again are not sent in a burst.
+        ticks = ticks_while_running(arguments.journal)
+        owed = math.ceil(24 * ticks / arguments.ticks_per_beat - 1e-9)
+        lost = [(a, b) for a, b in gaps + server_stalls(arguments.probe_output, period_us)
+                if b > starts[0] and a < stops[0]]
+        excused = sum(math.ceil((b - a) / expected) + 1 for a, b in lost)
+        print(f"{len(clocks)} clocks for {ticks} ticks run ({owed} owed; up to {excused} excused "
+              f"in {len(lost)} stalls of the server or the probe)")
+        if ticks < 20 or len(clocks) > owed or owed - len(clocks) > excused:
+            fail(f"{len(clocks)} clocks in {ticks} ticks: not {clocks_per_tick:.2f} to each")
+    else:
+        # 24 / N to each tick from Start to Stop. A cycle that the probe, running without
+        # real-time priority on a busy machine, does not finish in time loses its events, so a
+        # few may lack.
+        ticks = (stops[0] - starts[0]) // (TICK_MS * 1000)
+        if (len(clocks) < 60 or
+                abs(len(clocks) - clocks_per_tick * ticks) > max(6, len(clocks) // 50)):
+            fail(f"{len(clocks)} clocks in {ticks} ticks: not {clocks_per_tick:.2f} to each")
     # The median gap within 1.2 % of its place (100 us at four ticks to the beat).
     median = statistics.median(spacing)
     if abs(median - expected) > expected * 0.012:

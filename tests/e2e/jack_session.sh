@@ -26,8 +26,10 @@ connect_port() { connected "$1" "$2" || jack_connect "$1" "$2"; }
 # One session: Start, three seconds of play, Stop, Bye bye; options follow.
 play_session() {
     # The small SoundFont loads in well under the second allowed for it below.
+    rm -f "$work/take.journal"
     start_program "$program" "$data_dir" --audio jack --clock --record "$work/take.mid" \
-        --midi-connect zumbrel_probe:midi_in --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 "$@"
+        --journal "$work/take.journal" --midi-connect zumbrel_probe:midi_in \
+        --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 "$@"
     find_window
     wait_for 10 jack_lsp zumbrel:out_left || fail "no port zumbrel:out_left"
     # Retried: a connection request made while the program connects its own ports can fail.
@@ -47,7 +49,12 @@ play_session() {
 }
 
 start_display
-start_private_jack --no-realtime
+# Synchronous, so that every client finishes its cycle before the next one starts (the probe
+# loses no events to a cycle it was late for), and with real-time scheduling where the machine
+# grants it, as JACK is run for music.
+realtime=--no-realtime
+chrt -f 10 true 2>/dev/null && realtime=--realtime
+start_private_jack "$realtime" -S
 
 # --- the synthesiser and the MIDI port ------------------------------------------------------
 start_probe
@@ -65,14 +72,15 @@ wait_for_process "$probe_pid" 5 || fail "the probe did not end"
 
 start_probe
 play_session
-/usr/bin/python3 "$checker" "$work/probe.out" "$work/take.mid" synth || fail "with the synthesiser"
+/usr/bin/python3 "$checker" "$work/probe.out" "$work/take.mid" synth \
+    --journal "$work/take.journal" || fail "with the synthesiser"
 
 # --- --no-synth: only the MIDI port plays; --no-autoconnect leaves the audio ports alone; ----
 # --- the voices on other channels, and five ticks to the beat (4.8 clocks to a tick) --------
 start_probe
 play_session --no-synth --no-autoconnect --channels 10,11,16 --ticks-per-beat 5
 /usr/bin/python3 "$checker" "$work/probe.out" "$work/take.mid" no-synth --channels 10,11,16 \
-    --ticks-per-beat 5 || fail "with --no-synth"
+    --ticks-per-beat 5 --journal "$work/take.journal" || fail "with --no-synth"
 
 # --- ports connected the moment they appear: the large SoundFont still loads, yet the client
 # --- is already active and midi_out carries the notes ---------------------------------------

@@ -10,7 +10,9 @@ COMMAND:
   phase     every note-on heard on the session's tick grid (1 ms at the 99th percentile) and
             the first clock after a start on a bar line
   startstop the program starts and stops with the peer, and the peer with the program
-All times are steady-clock microseconds; the probe's JACK times are moved onto that clock.
+All times are steady-clock microseconds; the probe's JACK times are moved onto that clock. A
+note-on is timed by its own cycle's times as the server gave them to every client; the notes of
+the few cycles after a late cycle of the server (what fell due during the stall) are left out.
 """
 
 import bisect
@@ -22,7 +24,16 @@ TICKS_PER_BEAT = 4
 CLOCKS_PER_BEAT = 24
 TIMING_CLOCK, START, STOP = b"\xf8", b"\xfa", b"\xfc"
 MAX_GRID_WIDTH_US = 100
-SETTLING_US = 6_000_000
+# How long from a late cycle on the program's messages may have been held up by the stall
+# itself: what fell due while the server stood still comes out in the first cycles after it,
+# and right after it the server's estimate of its cycles jumps ahead of them by up to a few
+# periods, sooner than the ticks sent ahead of time (the program's run-ahead) can know of it.
+STALL_SHADOW_US = 40_000
+# A peer's change of tempo takes effect at once on its side, while the program's notes of the
+# ticks it already ran (ahead of their time) are on their way: those heard this soon after the
+# change lie on the old tempo's grid. A change the program itself proposes keeps every note on
+# the grid.
+PEER_CHANGE_US = 150_000
 TOO_LITTLE_TO_JUDGE = 3  # exit status
 
 
@@ -35,34 +46,58 @@ def probe_missed(gaps, after, before):
     return any(end > after and start < before for start, end in gaps)
 
 
-def read_probe(path):
-    """MIDI events (usec on the steady clock, bytes), the probe's missed cycles and the
-    server's late cycles (usec), after which its frames lie at new times."""
-    midi, gaps, cycles, offset, period_us = [], [], [], 0, 0
-    with open(path) as f:
-        lines = [line.split() for line in f if line.strip()]
-    for parts in lines:
-        if parts[0] == "clock":
-            offset = int(parts[1]) - int(parts[2])  # steady minus JACK time
-        elif parts[0] == "period":
-            period_us = int(parts[1]) * 1e6 / int(parts[2])
-    for parts in lines:
-        if parts[0] == "midi":
-            midi.append((int(parts[1]) + offset, bytes.fromhex(parts[2])))
-        elif parts[0] == "gap":
-            gaps.append((int(parts[1]) + offset, int(parts[2]) + offset))
-        elif parts[0] == "cycle":
-            cycles.append(int(parts[2]) + offset)
-    late = [b for a, b in zip(cycles, cycles[1:]) if b - a > 1.5 * period_us]
-    return midi, gaps, late
+class ProbeRecord:
+    """What the JACK probe heard: MIDI events (usec on the steady clock, bytes, frame), the
+    stretches of cycles it missed, the period, and the first frames of the server's late cycles.
 
+    Each event's time is the server's own estimate for its cycle, which the program placed its
+    messages by too: a late cycle of the dummy server throws that estimate off the wall clock for
+    seconds, but both sides share it, so only the program's own placement shows. JACK's clock
+    (CLOCK_MONOTONIC_RAW) is moved onto the steady clock by the two "clock" readings, at the
+    start and at the end, between which the two clocks may drift by some parts per million."""
 
-def after_late_cycle(usec, late):
-    """Whether a time lies in the seconds after a late cycle of the server: the dummy back end
-    then moves its frames to new times, which both the server's estimate of a frame's time and
-    the program's own mapping take seconds to follow."""
-    i = bisect.bisect_right(late, usec) - 1
-    return i >= 0 and usec - late[i] < SETTLING_US
+    def __init__(self, path):
+        with open(path) as f:
+            lines = [line.split() for line in f if line.strip()]
+        clocks = [(int(p[2]), int(p[1])) for p in lines if p[0] == "clock"]
+        if not clocks:
+            fail(f"no clock line in {path}")
+        self.period_frames, self.rate = next(
+            ((int(p[1]), int(p[2])) for p in lines if p[0] == "period"), (256, 48000))
+        period_us = self.period_frames * 1e6 / self.rate
+        (first_jack, first_steady), (last_jack, last_steady) = clocks[0], clocks[-1]
+        span = last_jack - first_jack
+
+        def steady(jack_usec):
+            if span <= 0:
+                return jack_usec + first_steady - first_jack
+            share = (jack_usec - first_jack) / span
+            offset = (first_steady - first_jack) * (1 - share) + (last_steady - last_jack) * share
+            return round(jack_usec + offset)
+
+        self.midi, self.gaps, cycles = [], [], []
+        for parts in lines:
+            if parts[0] == "midi":
+                frame = int(parts[3]) if len(parts) > 3 else None
+                self.midi.append((steady(int(parts[1])), bytes.fromhex(parts[2]), frame))
+            elif parts[0] == "gap":
+                self.gaps.append((steady(int(parts[1])), steady(int(parts[2]))))
+            elif parts[0] == "cycle":
+                cycles.append((int(parts[1]), int(parts[2])))
+        # A cycle the server ran late: its wake-up came over one and a half periods after the
+        # one before.
+        self.late_frames = [frame for (_, a), (frame, b) in zip(cycles, cycles[1:])
+                            if b - a > 1.5 * period_us]
+
+    def held_up_by_stall(self, frame):
+        """Whether a frame lies in a late cycle or in the stall's shadow after it."""
+        if frame is None:
+            return False
+        i = bisect.bisect_right(self.late_frames, frame) - 1
+        return i >= 0 and frame - self.late_frames[i] < STALL_SHADOW_US * self.rate / 1e6
+
+    def events(self):
+        return [(t, m) for t, m, _ in self.midi]
 
 
 class Peer:
@@ -167,12 +202,22 @@ def check_tempo(midi, gaps, peer, marks):
         fail("the peer saw the strip's tempo later than a beat after the click")
 
 
-def check_phase(midi, late, peer, latency_us, pool_path=None):
+def peer_tempo_changes(peer, marks):
+    """When the peer itself changed the tempo: not within a second after the program's click on
+    its tempo strip, which the peer only followed."""
+    clicked = marks.get("clicked")
+    return [t for t, _ in peer.tempos if clicked is None or not clicked <= t <= clicked + 1e6]
+
+
+def check_phase(record, peer, marks, latency_us, pool_path=None):
     """Judges the note-ons of this session together with those of earlier measurements kept
     in `pool_path`, if given."""
-    notes = note_ons(midi)
-    settled = [t for t in notes if not after_late_cycle(t, late)]
-    heard = [t + latency_us for t in settled]
+    notes = [(t, f) for t, m, f in record.midi
+             if len(m) == 3 and m[0] & 0xF0 == 0x90 and m[2] > 0]
+    settled = [t for t, f in notes if not record.held_up_by_stall(f)]
+    changes = peer_tempo_changes(peer, marks)
+    heard = [t + latency_us for t in settled
+             if not any(0 <= t + latency_us - c < PEER_CHANGE_US for c in changes)]
     errors = grid_errors_ms(heard, peer, TICKS_PER_BEAT)
     if pool_path:
         if os.path.exists(pool_path):
@@ -180,26 +225,29 @@ def check_phase(midi, late, peer, latency_us, pool_path=None):
                 errors += [float(line) for line in f if line.strip()]
         with open(pool_path, "w") as f:
             f.writelines(f"{e}\n" for e in errors)
+    left_out = len(notes) - len(heard)
+    late = len(record.late_frames)
     if len(errors) < 30:
-        # Not a verdict: the server's stalls left too little to judge, and the caller may
-        # measure again.
-        print(f"link_check: only {len(errors)} note-ons to judge ({len(notes) - len(settled)} "
-              f"left out in the {SETTLING_US // 1_000_000} s after each of {len(late)} late "
-              f"cycles of the JACK server)", file=sys.stderr)
+        # Not a verdict: too little to judge, and the caller may measure again.
+        print(f"link_check: only {len(errors)} note-ons to judge ({left_out} left out in the "
+              f"{STALL_SHADOW_US // 1000} ms after each of {late} late cycles of the JACK server or "
+              f"just after the peer's {len(changes)} changes of tempo)", file=sys.stderr)
         sys.exit(TOO_LITTLE_TO_JUDGE)
     p50, p99, worst = percentile(errors, 0.5), percentile(errors, 0.99), max(errors)
     print(f"phase of {len(errors)} note-ons against the session's ticks: p50 {p50:.3f} ms, "
-          f"p99 {p99:.3f} ms, max {worst:.3f} ms ({len(notes) - len(settled)} left out after "
-          f"{len(late)} late cycles of the server)")
+          f"p99 {p99:.3f} ms, max {worst:.3f} ms ({left_out} left out in the "
+          f"{STALL_SHADOW_US // 1000} ms after each of {late} late cycles of the server or just "
+          f"after the peer's "
+          f"{len(changes)} changes of tempo)")
     if p99 > 1.0:
         fail(f"note-ons off the session's tick grid by {p99:.3f} ms at the 99th percentile")
     # After each Start, the first tick (six clocks to it) falls on a bar line.
-    clocks = [t for t, m in midi if m == TIMING_CLOCK]
-    for start in (t for t, m in midi if m == START):
-        first = next((t for t in clocks if t > start), None)
-        if first is None or after_late_cycle(first, late):
+    clocks = [(t, f) for t, m, f in record.midi if m == TIMING_CLOCK]
+    for start in (t for t, m, _ in record.midi if m == START):
+        first = next(((t, f) for t, f in clocks if t > start), None)
+        if first is None or record.held_up_by_stall(first[1]):
             continue
-        bar_error = grid_errors_ms([first + latency_us], peer, 1 / 4)
+        bar_error = grid_errors_ms([first[0] + latency_us], peer, 1 / 4)
         if bar_error and bar_error[0] > 1.0:
             fail(f"the first tick after a start lies {bar_error[0]:.3f} ms off a bar line")
         print(f"first tick after a start: {bar_error[0] if bar_error else 'unknown'} ms "
@@ -230,15 +278,15 @@ def check_start_stop(midi, peer, marks):
 def main():
     command, probe_path, peer_path, marks_path, latency = sys.argv[1:6]
     pool_path = sys.argv[6] if len(sys.argv) > 6 else None
-    midi, gaps, late = read_probe(probe_path)
+    record = ProbeRecord(probe_path)
     peer = Peer(peer_path)
     marks = read_marks(marks_path)
     if command == "tempo":
-        check_tempo(midi, gaps, peer, marks)
+        check_tempo(record.events(), record.gaps, peer, marks)
     elif command == "phase":
-        check_phase(midi, late, peer, int(latency), pool_path)
+        check_phase(record, peer, marks, int(latency), pool_path)
     elif command == "startstop":
-        check_start_stop(midi, peer, marks)
+        check_start_stop(record.events(), peer, marks)
     else:
         fail(f"unknown command {command}")
 

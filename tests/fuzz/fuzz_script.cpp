@@ -2,11 +2,11 @@
 // with all output discarded. Ticks and waits are bounded per input so that one input stays
 // quick; a line the driver refuses is a correct answer. No files are written or read ("png",
 // "save" and "open" lines are skipped: the scene reader has a target of its own).
-#include "form/form.h"
+#include "session/session.h"
+#include "session/stepped_clock.h"
 #include "shells/script/script_line.h"
 #include "shells/script/script_midi_backend.h"
 #include "shells/script/script_runner.h"
-#include "shells/script/virtual_timer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,11 +25,6 @@ class NullBuffer final : public std::streambuf {
 protected:
     int overflow(int character) override { return traits_type::not_eof(character); }
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-class StayingHost final : public zumbrel::FormHost {
-public:
-    void endProgram() override {}
 };
 
 // The lines worth running: those within the tick budget, without file writes. Lines that do
@@ -76,13 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace zumbrel::script;
     NullBuffer nullBuffer;
     std::ostream nowhere(&nullBuffer);
-    ScriptMidiBackend midi(nowhere, false);
-    StayingHost host;
-    ZumbrelForm form(midi, host, ZUMBREL_DATA_DIR);
-    form.load();
-    VirtualTimer timer(form.timer(), [&form] { form.tick(); });
-    midi.setClock([&timer] { return timer.now(); });
-    ScriptRunner runner(form, timer, nowhere);
+    SteppedClock clock;
+    ScriptMidiBackend midi(nowhere, false, clock.source());
+    Session session(midi, ZUMBREL_DATA_DIR, clock.source());
+    session.load();
+    ScriptRunner runner(session, clock, nowhere);
     std::istringstream script(
         boundedScript(std::string_view(reinterpret_cast<const char*>(data), size)));
     runner.run(script);

@@ -4,12 +4,16 @@
 // event's time on the monotonic clock in microseconds), one line per period that carried
 // sound, "audio USEC PEAK", one line per stretch of cycles the server ran without it (a
 // probe without real-time priority misses some on a busy machine, and their events with
-// them), "gap LAST_USEC NEXT_USEC", and the period, "period FRAMES RATE". A MIDI line ends
-// with the event's frame, and "cycle FRAME USEC" gives each cycle's first frame and when the
-// probe woke for it: against the server's own estimate of a frame's time, which a late cycle
-// throws off for seconds, a frame's time is then also known from the cycles themselves. It
-// also has a MIDI output port, midi_out, that sends Continue on SIGUSR1 and Stop on SIGUSR2,
-// as a leader would.
+// them), "gap LAST_USEC NEXT_USEC", and the period, "period FRAMES RATE". A MIDI event's time
+// is the server's own estimate for its cycle (jack_get_cycle_times), which every client of the
+// cycle shares: the program placed its messages by the same times. A MIDI line ends with the
+// event's frame, and "cycle FRAME WOKE_USEC START_USEC NEXT_USEC" gives each cycle's first
+// frame, when the probe woke for it and the server's estimate of the cycle's start and of the
+// next one's: a late cycle of the server shows in the wake-ups. "clock STEADY_USEC JACK_USEC"
+// relates JACK's clock to the steady (monotonic) clock, once at the start and once at the
+// end: JACK keeps CLOCK_MONOTONIC_RAW, which drifts from the steady clock by some parts per
+// million. It also has a MIDI output port, midi_out, that sends Continue on SIGUSR1 and Stop
+// on SIGUSR2, as a leader would.
 //
 // usage: jack_probe CLIENT_NAME
 
@@ -40,10 +44,12 @@ struct AudioPeriod {
     float peak = 0.0f;
 };
 
-// A cycle: its first frame and when the probe woke for it.
+// A cycle: its first frame, when the probe woke for it and the server's times of it.
 struct Cycle {
     jack_nframes_t frame = 0;
     jack_time_t woke = 0;
+    jack_time_t start = 0;
+    jack_time_t next = 0;
 };
 
 constexpr std::size_t maxEvents = 1 << 18;
@@ -69,13 +75,20 @@ volatile std::sig_atomic_t stopping = 0;
 
 int process(jack_nframes_t frames, void*) {
     const jack_time_t woke = jack_get_time();
-    const jack_nframes_t first = jack_last_frame_time(client);
+    jack_nframes_t first = 0;
+    jack_time_t cycle = 0;
+    jack_time_t next = 0;
+    float periodUsecs = 0.0f;
+    if (jack_get_cycle_times(client, &first, &cycle, &next, &periodUsecs) != 0 || next <= cycle) {
+        first = jack_last_frame_time(client);
+        cycle = jack_frames_to_time(client, first);
+        next = cycle + static_cast<jack_time_t>(1e6 * frames / jack_get_sample_rate(client));
+    }
     const std::size_t c = cycleCount.load(std::memory_order_relaxed);
     if (c < maxEvents) {
-        cycles[c] = {first, woke};
+        cycles[c] = {first, woke, cycle, next};
         cycleCount.store(c + 1, std::memory_order_release);
     }
-    const jack_time_t cycle = jack_frames_to_time(client, first);
     const std::size_t g = gapCount.load(std::memory_order_relaxed);
     if (lastCycle != 0 && cycle - lastCycle > 1500000ULL * frames / jack_get_sample_rate(client) &&
         g + 1 < maxEvents) {
@@ -93,7 +106,10 @@ int process(jack_nframes_t frames, void*) {
             continue;
         }
         MidiEvent& out = events[n++];
-        out.usec = jack_frames_to_time(client, first + event.time);
+        // The time of the event's frame on its own cycle's line, as jack_frames_to_time gives it.
+        out.usec = cycle + static_cast<jack_time_t>(std::llround(static_cast<double>(event.time) *
+                                                                 static_cast<double>(next - cycle) /
+                                                                 static_cast<double>(frames)));
         out.frame = first + event.time;
         out.size = std::min<std::size_t>(event.size, 3);
         std::copy_n(event.buffer, out.size, out.bytes.begin());
@@ -116,10 +132,33 @@ int process(jack_nframes_t frames, void*) {
     }
     const std::size_t p = periodCount.load(std::memory_order_relaxed);
     if (peak > soundFloor && p < maxEvents) {
-        periods[p] = {jack_frames_to_time(client, first), peak};
+        periods[p] = {cycle, peak};
         periodCount.store(p + 1, std::memory_order_release);
     }
     return 0;
+}
+
+// JACK's clock against the steady clock, to compare its times with the program's: the reading
+// taken between two steady ones that lie closest together.
+void printClocks() {
+    long long bestSteady = 0;
+    jack_time_t bestJack = 0;
+    long long narrowest = -1;
+    for (int i = 0; i < 100; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        const jack_time_t jack = jack_get_time();
+        const auto after = std::chrono::steady_clock::now();
+        const long long width =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count();
+        if (narrowest < 0 || width < narrowest) {
+            narrowest = width;
+            bestJack = jack;
+            bestSteady = std::chrono::duration_cast<std::chrono::microseconds>(
+                             (before + (after - before) / 2).time_since_epoch())
+                             .count();
+        }
+    }
+    std::printf("clock %lld %llu\n", bestSteady, static_cast<unsigned long long>(bestJack));
 }
 
 void stop(int) {
@@ -160,6 +199,7 @@ int main(int argc, char** argv) {
     if (jack_activate(client) != 0) {
         return 1;
     }
+    printClocks();
     std::printf("ready\n");
     std::fflush(stdout);
     while (stopping == 0) {
@@ -167,11 +207,7 @@ int main(int argc, char** argv) {
     }
     jack_deactivate(client);
     std::printf("period %u %u\n", jack_get_buffer_size(client), jack_get_sample_rate(client));
-    // JACK's clock against the steady clock, to compare its times with the program's.
-    const auto steady = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    std::printf("clock %lld %llu\n", static_cast<long long>(steady.count()),
-                static_cast<unsigned long long>(jack_get_time()));
+    printClocks();
     for (std::size_t i = 0; i < eventCount.load(); ++i) {
         const MidiEvent& event = events[i];
         std::printf("midi %llu ", static_cast<unsigned long long>(event.usec));
@@ -181,8 +217,10 @@ int main(int argc, char** argv) {
         std::printf(" %u\n", event.frame);
     }
     for (std::size_t i = 0; i < cycleCount.load(); ++i) {
-        std::printf("cycle %u %llu\n", cycles[i].frame,
-                    static_cast<unsigned long long>(cycles[i].woke));
+        std::printf("cycle %u %llu %llu %llu\n", cycles[i].frame,
+                    static_cast<unsigned long long>(cycles[i].woke),
+                    static_cast<unsigned long long>(cycles[i].start),
+                    static_cast<unsigned long long>(cycles[i].next));
     }
     for (std::size_t i = 0; i < periodCount.load(); ++i) {
         std::printf("audio %llu %.5f\n", static_cast<unsigned long long>(periods[i].usec),

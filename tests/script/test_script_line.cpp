@@ -15,7 +15,7 @@ TEST(ScriptLine, ReadsEveryCommandWithItsArguments) {
     const auto click = parseScriptLine("click  Command3\t2  # third row");
     ASSERT_TRUE(click.has_value());
     EXPECT_EQ(click->kind, CommandKind::Click);
-    EXPECT_EQ(click->route->control, "Command3");
+    EXPECT_EQ(click->route->control, ControlId::voiceSolo);
     EXPECT_EQ(click->index, 2);
 
     const auto single = parseScriptLine("click Command10");
@@ -25,7 +25,7 @@ TEST(ScriptLine, ReadsEveryCommandWithItsArguments) {
     const auto press = parseScriptLine("mousedown vol 1 4 10.5 20\r");
     ASSERT_TRUE(press.has_value());
     EXPECT_EQ(press->kind, CommandKind::MouseDown);
-    EXPECT_EQ(press->route->control, "vol");
+    EXPECT_EQ(press->route->control, ControlId::voiceFade);
     EXPECT_EQ(press->route->event, ControlEvent::MouseDown);
     EXPECT_EQ(press->index, 1);
     EXPECT_EQ(press->press.button, 4);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/audio_driver.h"
-#include "audio/steady_time.h"
+#include "time/steady_time.h"
 
 #include <atomic>
 #include <chrono>
@@ -34,10 +34,13 @@ public:
         std::vector<float> left(periodFrames), right(periodFrames);
         auto next = std::chrono::steady_clock::now();
         while (!stopping_.load() && !lost_.load()) {
-            AudioBlock block{
-                left.data(),  right.data(),
-                periodFrames, steadyNanosNow() + nanosOfFrames(2 * periodFrames, sampleRate),
-                nullptr,      timing()};
+            AudioBlock block;
+            block.left = left.data();
+            block.right = right.data();
+            block.frames = periodFrames;
+            block.stampNanos = steadyNanosNow() + nanosOfFrames(2 * periodFrames, sampleRate);
+            block.renderedEarlyNanos = renderedEarly_.load();
+            block.timing = timing();
             client.renderBlock(block);
             {
                 const std::lock_guard lock(mutex_);
@@ -65,6 +68,8 @@ public:
 
     // Any thread.
     void setReachable(bool reachable) { reachable_.store(reachable); }
+    // From now on each block says it is rendered this long before its stamp.
+    void setRenderedEarly(std::chrono::nanoseconds early) { renderedEarly_.store(early.count()); }
     void loseServer() {
         reachable_.store(false);
         lost_.store(true);
@@ -85,6 +90,7 @@ public:
 private:
     std::atomic<bool> reachable_;
     std::atomic<bool> lost_{false};
+    std::atomic<std::int64_t> renderedEarly_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<int> serves_{0};
     std::atomic<std::int64_t> blocks_{0};

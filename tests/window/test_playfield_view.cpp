@@ -37,13 +37,13 @@ private slots:
     // at twice the density too, where smoothing would blend neighbouring colours.
     void everyRasterPixelIsShownUnblended() {
         ShownWindow& s = *shown_;
-        s.clickCentre("Command8"); // Seed: many colours side by side
+        s.clickCentre(ControlId::seed); // Seed: many colours side by side
         const std::int16_t startX = s.window.form().voice(1).x;
-        s.clickCentre("Command1"); // balls on top of the blocks
+        s.clickCentre(ControlId::start); // balls on top of the blocks
         QTRY_VERIFY(s.window.form().voice(1).x != startX);
-        s.clickCentre("Command1");
+        s.clickCentre(ControlId::start);
 
-        auto* box = s.control<QFrame>("Picture1");
+        auto* box = s.control<QFrame>(ControlId::playfield);
         const QImage image = box->grab().toImage();
         const qreal ratio = image.devicePixelRatio();
         const QPoint inner = box->contentsRect().topLeft();
@@ -77,10 +77,10 @@ private slots:
 
     void aBlockRepaintsOnlyItsOwnPart() {
         ShownWindow& s = *shown_;
-        auto* box = s.control<QFrame>("Picture1");
+        auto* box = s.control<QFrame>(ControlId::playfield);
         PaintRecorder recorder(box);
         // Margin above the intro label, at inner pixel (200, 5).
-        s.clickInside("Picture1", -1, QPoint(200, 5));
+        s.clickInside(ControlId::playfield, -1, QPoint(200, 5));
         QTRY_VERIFY(!recorder.painted.isEmpty());
         const QRect painted = recorder.painted.boundingRect();
         // A block reaches at most 300 twips (20 pixels) from its centre on each side.
@@ -92,7 +92,7 @@ private slots:
                                                               .arg(painted.height())));
         // Showing the same raster again repaints nothing.
         recorder.painted = {};
-        s.clickInside("Picture12", -1, QPoint(10, 2));
+        s.clickInside(ControlId::tempo, -1, QPoint(10, 2));
         QTest::qWait(50);
         QVERIFY(recorder.painted.isEmpty());
     }

@@ -14,23 +14,23 @@ class WindowEventsTest : public ShownWindowTest {
 private slots:
     void startAndStopByMouse() {
         ShownWindow& s = *shown_;
-        s.clickCentre("Command1");
-        QCOMPARE(s.control<QPushButton>("Command1")->text(), QStringLiteral("Stop"));
-        QVERIFY(s.window.tickTimer().isActive());
-        QCOMPARE(s.window.tickTimer().interval(), 50);
-        QVERIFY(s.control("Label2")->isHidden());
+        s.clickCentre(ControlId::start);
+        QCOMPARE(s.control<QPushButton>(ControlId::start)->text(), QStringLiteral("Stop"));
+        QVERIFY(s.window.wakeTimer().isActive());
+        QCOMPARE(s.tickInterval(), 50);
+        QVERIFY(s.control(ControlId::intro)->isHidden());
         // Ticks run: the balls appear and move.
         QTRY_VERIFY(!s.rasterIsBlack());
         const std::int16_t firstX = s.window.form().voice(1).x;
         QTRY_VERIFY(s.window.form().voice(1).x != firstX);
 
-        s.clickCentre("Command1");
-        QCOMPARE(s.control<QPushButton>("Command1")->text(), QStringLiteral("Start"));
-        QVERIFY(!s.window.tickTimer().isActive());
+        s.clickCentre(ControlId::start);
+        QCOMPARE(s.control<QPushButton>(ControlId::start)->text(), QStringLiteral("Start"));
+        QVERIFY(!s.window.wakeTimer().isActive());
         const Ball stopped = s.window.form().voice(1);
         QTest::qWait(200);
         QVERIFY(s.window.form().voice(1) == stopped);
-        QVERIFY(s.control("Label2")->isHidden());
+        QVERIFY(s.control(ControlId::intro)->isHidden());
     }
 
     void tempoStripSetsTheInterval_data() {
@@ -46,22 +46,22 @@ private slots:
         QFETCH(int, innerX);
         QFETCH(int, interval);
         ShownWindow& s = *shown_;
-        s.clickInside("Picture12", -1, QPoint(innerX, 2));
+        s.clickInside(ControlId::tempo, -1, QPoint(innerX, 2));
         QCOMPARE(s.window.form().timer().interval, interval);
-        QVERIFY(!s.window.tickTimer().isActive());
+        QVERIFY(!s.window.wakeTimer().isActive());
 
         // While running the new interval drives the timer.
-        s.clickCentre("Command1");
-        QCOMPARE(s.window.tickTimer().interval(), interval);
-        s.clickInside("Picture12", -1, QPoint(0, 2));
-        QCOMPARE(s.window.tickTimer().interval(), 300);
-        QVERIFY(s.window.tickTimer().isActive());
+        s.clickCentre(ControlId::start);
+        QCOMPARE(s.tickInterval(), interval);
+        s.clickInside(ControlId::tempo, -1, QPoint(0, 2));
+        QCOMPARE(s.tickInterval(), 300);
+        QVERIFY(s.window.wakeTimer().isActive());
     }
 
     void speedBarMiddleGivesSixtyFive() {
         ShownWindow& s = *shown_;
         // 48 inner pixels are 720 twips of 1452: speed 5 + 120 * 720 / 1452 = 64.5 -> 65.
-        s.clickInside("Picture2", 0, QPoint(48, 8));
+        s.clickInside(ControlId::voiceSpeed, 0, QPoint(48, 8));
         QCOMPARE(s.window.form().voice(1).dx, std::int16_t{65});
         QCOMPARE(s.window.form().voice(1).dy, std::int16_t{65});
         QCOMPARE(s.window.form().voice(2).dx, std::int16_t{60});
@@ -82,8 +82,8 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(quint32, message);
         ShownWindow& s = *shown_;
-        s.clickCentre("Inst", index, button);
-        QCOMPARE(s.control<QLabel>("Inst", index)->text(), caption);
+        s.clickCentre(ControlId::voiceInstrumentStep, index, button);
+        QCOMPARE(s.control<QLabel>(ControlId::voiceInstrumentStep, index)->text(), caption);
         QCOMPARE(s.midi.messages.size(), std::size_t{1});
         QCOMPARE(s.midi.messages.front(), message);
     }
@@ -91,35 +91,36 @@ private slots:
     void volumeBarShowsTheVolume() {
         ShownWindow& s = *shown_;
         // 40 inner pixels are 600 twips of 1332: floor(127 * 600 / 1332) = 57.
-        s.clickInside("Picture4", 2, QPoint(40, 8));
-        QCOMPARE(s.control<QLabel>("vol", 2)->text(), QStringLiteral("57"));
+        s.clickInside(ControlId::voiceVolume, 2, QPoint(40, 8));
+        QCOMPARE(s.control<QLabel>(ControlId::voiceFade, 2)->text(), QStringLiteral("57"));
         QCOMPARE(s.window.form().voice(3).volume, std::int16_t{57});
     }
 
     void buttonsAndScalesReachTheirHandlers() {
         ShownWindow& s = *shown_;
-        s.clickCentre("Command3", 1);
-        QCOMPARE(s.control<QPushButton>("Command3", 1)->text(), QStringLiteral("Solo"));
+        s.clickCentre(ControlId::voiceSolo, 1);
+        QCOMPARE(s.control<QPushButton>(ControlId::voiceSolo, 1)->text(), QStringLiteral("Solo"));
         QCOMPARE(s.window.form().voice(2).solo, std::int16_t{1});
 
-        s.clickCentre("Command7", 0);
-        QCOMPARE(s.control<QPushButton>("Command7", 0)->text(), QStringLiteral("Chord"));
+        s.clickCentre(ControlId::voiceChord, 0);
+        QCOMPARE(s.control<QPushButton>(ControlId::voiceChord, 0)->text(), QStringLiteral("Chord"));
 
-        s.clickCentre("Command6", 3);
+        s.clickCentre(ControlId::conductorMode, 3);
         QCOMPARE(s.window.form().music().conductorMode, ConductorMode::Mode);
 
-        s.clickCentre("option1", 4);
+        s.clickCentre(ControlId::scale, 4);
         QCOMPARE(s.window.form().music().currentScale, std::int16_t{4});
-        QVERIFY(s.control<QRadioButton>("option1", 4)->isChecked());
-        QVERIFY(!s.control<QRadioButton>("option1", 1)->isChecked());
+        QVERIFY(s.control<QRadioButton>(ControlId::scale, 4)->isChecked());
+        QVERIFY(!s.control<QRadioButton>(ControlId::scale, 1)->isChecked());
 
-        s.clickInside("Picture6", -1, QPoint(10, 10));
-        QCOMPARE(s.control("Text3")->property("text").toString(), QStringLiteral("Offset = 0"));
+        s.clickInside(ControlId::offset, -1, QPoint(10, 10));
+        QCOMPARE(s.control(ControlId::spareText)->property("text").toString(),
+                 QStringLiteral("Offset = 0"));
     }
 
     void introLabelTakesItsClicksAndStepsThePages() {
         ShownWindow& s = *shown_;
-        auto* label = s.control<QLabel>("Label2");
+        auto* label = s.control<QLabel>(ControlId::intro);
         const QPoint onLabel = label->rect().center();
 
         s.clickAt(label, onLabel, Qt::RightButton);
@@ -151,7 +152,7 @@ private slots:
     // Quick presses arrive as double clicks; each still counts as a press of its own.
     void quickSecondPressStepsTheNextPage() {
         ShownWindow& s = *shown_;
-        auto* label = s.control<QLabel>("Label2");
+        auto* label = s.control<QLabel>(ControlId::intro);
         const QPoint onLabel = label->rect().center();
         s.clickAt(label, onLabel);
         QTest::mouseDClick(label, Qt::LeftButton, Qt::NoModifier, onLabel);
@@ -163,7 +164,7 @@ private slots:
         ShownWindow& s = *shown_;
         const Playfield& playfield = s.window.form().playfield();
         // Above the label: inner pixel (100, 5) is 1500, 75 twips.
-        s.clickInside("Picture1", -1, QPoint(100, 5));
+        s.clickInside(ControlId::playfield, -1, QPoint(100, 5));
         QVERIFY(playfield.readPoint(1500, 75) != 0);
         QCOMPARE(s.window.form().introClicks(), std::int16_t{0});
     }

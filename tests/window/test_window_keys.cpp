@@ -35,7 +35,7 @@ class WindowKeysTest : public ShownWindowTest {
         if (!QTest::qWaitForWindowActive(&s.window)) {
             return nullptr;
         }
-        auto* toggle = s.control<QPushButton>("Command7", 0);
+        auto* toggle = s.control<QPushButton>(ControlId::voiceChord, 0);
         toggle->setFocus();
         return toggle->hasFocus() ? toggle : nullptr;
     }
@@ -51,13 +51,13 @@ private slots:
         QVERIFY(toggle != nullptr);
 
         press(Qt::Key_Space);
-        QCOMPARE(s.control<QPushButton>("Command1")->text(), QStringLiteral("Stop"));
-        QVERIFY(s.window.tickTimer().isActive());
+        QCOMPARE(s.control<QPushButton>(ControlId::start)->text(), QStringLiteral("Stop"));
+        QVERIFY(s.window.wakeTimer().isActive());
         QTRY_VERIFY(!s.rasterIsBlack());
 
         press(Qt::Key_Space);
-        QCOMPARE(s.control<QPushButton>("Command1")->text(), QStringLiteral("Start"));
-        QVERIFY(!s.window.tickTimer().isActive());
+        QCOMPARE(s.control<QPushButton>(ControlId::start)->text(), QStringLiteral("Start"));
+        QVERIFY(!s.window.wakeTimer().isActive());
         // The focused button kept its own state: Space went to Start/Stop alone.
         QCOMPARE(toggle->text(), QStringLiteral("Note"));
         QVERIFY(toggle->hasFocus());
@@ -66,7 +66,7 @@ private slots:
     void escapeSendsTheSilenceWords() {
         ShownWindow& s = *shown_;
         QVERIFY(focusOnAToggle() != nullptr);
-        s.clickCentre("Command5");
+        s.clickCentre(ControlId::silence);
         const std::vector<std::uint32_t> byClick = s.midi.messages;
         QVERIFY(endsWithTheSweep(byClick));
 
@@ -80,24 +80,24 @@ private slots:
     void ctrlQIsByeByeWithItsSweep() {
         ShownWindow& s = *shown_;
         QVERIFY(focusOnAToggle() != nullptr);
-        s.clickCentre("Command1");
+        s.clickCentre(ControlId::start);
         QTRY_VERIFY(!s.rasterIsBlack());
 
         press(Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(s.ends, 1);
         QCOMPARE(s.messagesAtEnd, s.midi.messages.size());
         QVERIFY(endsWithTheSweep(s.midi.messages));
-        QVERIFY(!s.window.tickTimer().isActive());
+        QVERIFY(!s.window.wakeTimer().isActive());
     }
 
     void everyClickableControlExplainsItsClicks() {
         ShownWindow& s = *shown_;
         int hinted = 0;
         for (const ControlLayout& control : controlLayouts()) {
-            QWidget* widget = s.control(control.name.data(), control.index);
-            QVERIFY2(widget != nullptr, control.name.data());
-            const QString hint = QString::fromUtf8(controlHint(control.name).data(),
-                                                   controlHint(control.name).size());
+            QWidget* widget = s.control(control.id, control.index);
+            QVERIFY2(widget != nullptr, controlName(control.id, control.index).c_str());
+            const QString hint =
+                QString::fromUtf8(controlHint(control.id).data(), controlHint(control.id).size());
             QCOMPARE(widget->toolTip(), hint);
             hinted += hint.isEmpty() ? 0 : 1;
         }

@@ -51,7 +51,7 @@ private slots:
 
     void everyControlOfTheTableIsBuiltAndShownAsLaidOut() {
         for (const ControlLayout& layout : controlLayouts()) {
-            const QString name = controlObjectName(layout.name, layout.index);
+            const QString name = controlObjectName(layout.id, layout.index);
             QWidget* widget = shown_->window.findChild<QWidget*>(name);
             QVERIFY2(widget != nullptr, qPrintable(name));
             QCOMPARE(widget->isHidden(), !layout.visible);
@@ -83,14 +83,20 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
         // Twips at 15 to a pixel; controls in a box count from inside its 2-pixel frame.
-        QTest::newRow("playfield") << "Picture1" << QRect(40, 8, 337, 242);
-        QTest::newRow("intro label in the playfield") << "Label2" << QRect(26, 18, 281, 201);
-        QTest::newRow("Start") << "Command1" << QRect(384, 144, 49, 25);
-        QTest::newRow("tempo strip") << "Picture12" << QRect(384, 240, 97, 9);
-        QTest::newRow("third speed bar") << "Picture2_2" << QRect(8, 288, 97, 17);
-        QTest::newRow("first instrument label") << "Inst_0" << QRect(224, 256, 25, 17);
-        QTest::newRow("tall scale button") << "option1_3" << QRect(384, 64, 97, 23);
-        QTest::newRow("Bye bye") << "Command10" << QRect(376, 312, 105, 17);
+        QTest::newRow("playfield")
+            << controlObjectName(ControlId::playfield) << QRect(40, 8, 337, 242);
+        QTest::newRow("intro label in the playfield")
+            << controlObjectName(ControlId::intro) << QRect(26, 18, 281, 201);
+        QTest::newRow("Start") << controlObjectName(ControlId::start) << QRect(384, 144, 49, 25);
+        QTest::newRow("tempo strip")
+            << controlObjectName(ControlId::tempo) << QRect(384, 240, 97, 9);
+        QTest::newRow("third speed bar")
+            << controlObjectName(ControlId::voiceSpeed, 2) << QRect(8, 288, 97, 17);
+        QTest::newRow("first instrument label")
+            << controlObjectName(ControlId::voiceInstrumentStep, 0) << QRect(224, 256, 25, 17);
+        QTest::newRow("tall scale button")
+            << controlObjectName(ControlId::scale, 3) << QRect(384, 64, 97, 23);
+        QTest::newRow("Bye bye") << controlObjectName(ControlId::quit) << QRect(376, 312, 105, 17);
     }
     void controlsStandWhereTheTwipsPut() {
         QFETCH(QString, name);
@@ -101,15 +107,15 @@ private slots:
     }
 
     void playfieldInnerAreaIsTheRaster() {
-        auto* box = shown_->control<QFrame>("Picture1");
+        auto* box = shown_->control<QFrame>(ControlId::playfield);
         const Playfield& playfield = shown_->window.form().playfield();
         QCOMPARE(box->contentsRect().size(),
                  QSize(playfield.rasterWidth(), playfield.rasterHeight()));
     }
 
     void introLabelLiesOverThePlayfield() {
-        QWidget* label = shown_->control("Label2");
-        auto* box = shown_->control<QFrame>("Picture1");
+        QWidget* label = shown_->control(ControlId::intro);
+        auto* box = shown_->control<QFrame>(ControlId::playfield);
         QCOMPARE(label->parentWidget(), box);
         QVERIFY(box->contentsRect().contains(label->geometry()));
         QCOMPARE(box->childAt(label->geometry().center()), label);
@@ -117,27 +123,21 @@ private slots:
 
     void captionsAfterStartUp() {
         const struct {
-            const char* name;
+            ControlId name;
             int index;
             QString caption;
         } expected[] = {
-            {"Command1", -1, "Start"},
-            {"Inst", 0, " 0"},
-            {"Inst", 1, "0"},
-            {"Inst", 2, "0"},
-            {"vol", 0, " "},
-            {"vol", 1, " "},
-            {"vol", 2, " "},
-            {"trans", -1, "0"},
-            {"off", -1, " "},
-            {"Command3", 1, "Poly"},
-            {"Command7", 2, "Note"},
-            {"Command6", 4, "All"},
-            {"Command10", -1, "Bye bye"},
+            {ControlId::start, -1, "Start"},          {ControlId::voiceInstrumentStep, 0, " 0"},
+            {ControlId::voiceInstrumentStep, 1, "0"}, {ControlId::voiceInstrumentStep, 2, "0"},
+            {ControlId::voiceFade, 0, " "},           {ControlId::voiceFade, 1, " "},
+            {ControlId::voiceFade, 2, " "},           {ControlId::keyShown, -1, "0"},
+            {ControlId::offsetShown, -1, " "},        {ControlId::voiceSolo, 1, "Poly"},
+            {ControlId::voiceChord, 2, "Note"},       {ControlId::conductorMode, 4, "All"},
+            {ControlId::quit, -1, "Bye bye"},
         };
         for (const auto& row : expected) {
             QWidget* widget = shown_->control(row.name, row.index);
-            QVERIFY2(widget != nullptr, row.name);
+            QVERIFY2(widget != nullptr, controlName(row.name).c_str());
             const QString text = widget->property("text").toString();
             QCOMPARE(text, row.caption);
         }
@@ -147,22 +147,23 @@ private slots:
         const QStringList names{"Chromatic",        "Lydian",     "Dorian",
                                 "Phrygian, raised", "Whole tone", "Blues"};
         for (int i = 0; i < names.size(); ++i) {
-            auto* option = shown_->control<QRadioButton>("option1", i);
+            auto* option = shown_->control<QRadioButton>(ControlId::scale, i);
             QCOMPARE(option->text(), names[i]);
             QCOMPARE(option->isChecked(), i == 1);
         }
     }
 
     void hiddenControlsStayHidden() {
-        for (const char* name : {"trans", "off", "Text3", "MVol"}) {
+        for (const ControlId name : {ControlId::keyShown, ControlId::offsetShown,
+                                     ControlId::spareText, ControlId::masterVolume}) {
             QWidget* widget = shown_->control(name);
-            QVERIFY2(widget != nullptr && !widget->isVisible(), name);
+            QVERIFY2(widget != nullptr && !widget->isVisible(), controlName(name).c_str());
         }
-        QVERIFY(shown_->control("Label2")->isVisible());
+        QVERIFY(shown_->control(ControlId::intro)->isVisible());
     }
 
     void introLabelShowsTheIntroWithLineBreaks() {
-        const QString text = shown_->control<QLabel>("Label2")->text();
+        const QString text = shown_->control<QLabel>(ControlId::intro)->text();
         QVERIFY(text.startsWith("Once upon a time there was a pinball machine that wanted to be "));
         QVERIFY(text.endsWith("\n\nAll at the same time ..."));
         QVERIFY(!text.contains('\r'));
@@ -173,10 +174,12 @@ private slots:
         QTest::addColumn<double>("points");
         QTest::addColumn<QStringList>("families");
         const QStringList standard{"MS Sans Serif", "Liberation Sans"};
-        QTest::newRow("button") << "Command1" << 8.25 << standard;
-        QTest::newRow("scale button") << "option1_2" << 8.25 << standard;
-        QTest::newRow("instrument label") << "Inst_1" << 8.25 << standard;
-        QTest::newRow("intro label") << "Label2" << 13.5 << QStringList{"Arial", "Liberation Sans"};
+        QTest::newRow("button") << controlObjectName(ControlId::start) << 8.25 << standard;
+        QTest::newRow("scale button") << controlObjectName(ControlId::scale, 2) << 8.25 << standard;
+        QTest::newRow("instrument label")
+            << controlObjectName(ControlId::voiceInstrumentStep, 1) << 8.25 << standard;
+        QTest::newRow("intro label") << controlObjectName(ControlId::intro) << 13.5
+                                     << QStringList{"Arial", "Liberation Sans"};
     }
     void fontsAreBoldAtTheirSizes() {
         QFETCH(QString, name);
@@ -191,13 +194,13 @@ private slots:
     }
 
     void centredLabels() {
-        for (const char* name : {"Inst", "vol"}) {
+        for (const ControlId name : {ControlId::voiceInstrumentStep, ControlId::voiceFade}) {
             for (int i = 0; i < 3; ++i) {
                 auto* label = shown_->control<QLabel>(name, i);
                 QVERIFY(label->alignment().testFlag(Qt::AlignHCenter));
             }
         }
-        QVERIFY(shown_->control<QLabel>("Label2")->alignment().testFlag(Qt::AlignLeft));
+        QVERIFY(shown_->control<QLabel>(ControlId::intro)->alignment().testFlag(Qt::AlignLeft));
     }
 
     void coloursAsPainted_data() {
@@ -208,17 +211,29 @@ private slots:
         // Points in the widget, away from frames and text.
         QTest::newRow("window corner") << "" << QPoint(2, 2) << rgbColour(128, 128, 255);
         QTest::newRow("window right edge") << "" << QPoint(485, 100) << rgbColour(128, 128, 255);
-        QTest::newRow("playfield") << "Picture1" << QPoint(5, 5) << rgbColour(0, 0, 0);
-        QTest::newRow("key bar") << "Picture5" << QPoint(12, 60) << rgbColour(128, 255, 128);
-        QTest::newRow("offset bar") << "Picture6" << QPoint(12, 60) << rgbColour(255, 128, 0);
-        QTest::newRow("tempo strip") << "Picture12" << QPoint(40, 4) << rgbColour(0, 192, 0);
-        QTest::newRow("green speed bar") << "Picture2_1" << QPoint(40, 8) << rgbColour(0, 255, 0);
-        QTest::newRow("cyan volume bar") << "Picture4_2" << QPoint(40, 8) << rgbColour(0, 255, 255);
-        QTest::newRow("red instrument label") << "Inst_0" << QPoint(1, 14) << rgbColour(255, 0, 0);
-        QTest::newRow("scale button") << "option1_5" << QPoint(90, 2) << rgbColour(255, 0, 255);
-        QTest::newRow("intro label") << "Label2" << QPoint(270, 190) << rgbColour(0, 0, 0);
-        QTest::newRow("conductor speed bar") << "Picture7" << QPoint(40, 8) << windowBack;
-        QTest::newRow("decorative box") << "Picture8" << QPoint(20, 4) << windowBack;
+        QTest::newRow("playfield")
+            << controlObjectName(ControlId::playfield) << QPoint(5, 5) << rgbColour(0, 0, 0);
+        QTest::newRow("key bar") << controlObjectName(ControlId::key) << QPoint(12, 60)
+                                 << rgbColour(128, 255, 128);
+        QTest::newRow("offset bar")
+            << controlObjectName(ControlId::offset) << QPoint(12, 60) << rgbColour(255, 128, 0);
+        QTest::newRow("tempo strip")
+            << controlObjectName(ControlId::tempo) << QPoint(40, 4) << rgbColour(0, 192, 0);
+        QTest::newRow("green speed bar")
+            << controlObjectName(ControlId::voiceSpeed, 1) << QPoint(40, 8) << rgbColour(0, 255, 0);
+        QTest::newRow("cyan volume bar") << controlObjectName(ControlId::voiceVolume, 2)
+                                         << QPoint(40, 8) << rgbColour(0, 255, 255);
+        QTest::newRow("red instrument label")
+            << controlObjectName(ControlId::voiceInstrumentStep, 0) << QPoint(1, 14)
+            << rgbColour(255, 0, 0);
+        QTest::newRow("scale button")
+            << controlObjectName(ControlId::scale, 5) << QPoint(90, 2) << rgbColour(255, 0, 255);
+        QTest::newRow("intro label")
+            << controlObjectName(ControlId::intro) << QPoint(270, 190) << rgbColour(0, 0, 0);
+        QTest::newRow("conductor speed bar")
+            << controlObjectName(ControlId::conductorSpeed) << QPoint(40, 8) << windowBack;
+        QTest::newRow("decorative box")
+            << controlObjectName(ControlId::blank1) << QPoint(20, 4) << windowBack;
     }
     void coloursAsPainted() {
         QFETCH(QString, name);
@@ -235,14 +250,14 @@ private slots:
         const QColor expected[] = {rgbColour(255, 255, 0), rgbColour(0, 64, 0),
                                    rgbColour(0, 0, 255)};
         for (int i = 0; i < 3; ++i) {
-            for (const char* name : {"Inst", "vol"}) {
+            for (const ControlId name : {ControlId::voiceInstrumentStep, ControlId::voiceFade}) {
                 QWidget* label = shown_->control(name, i);
                 QCOMPARE(label->palette().color(label->foregroundRole()), expected[i]);
             }
         }
-        QWidget* intro = shown_->control("Label2");
+        QWidget* intro = shown_->control(ControlId::intro);
         QCOMPARE(intro->palette().color(intro->foregroundRole()), rgbColour(255, 192, 255));
-        QWidget* option = shown_->control("option1", 0);
+        QWidget* option = shown_->control(ControlId::scale, 0);
         QCOMPARE(option->palette().color(option->foregroundRole()), rgbColour(255, 255, 255));
     }
 };

@@ -32,14 +32,14 @@ class WindowQuittingTest : public ShownWindowTest {
 private slots:
     void byeByeWhileRunningSweepsThenEndsAndTicksNoMore() {
         ShownWindow& s = *shown_;
-        s.clickInside("Picture12", -1, QPoint(92, 2)); // fastest ticks
-        s.clickCentre("Command1");
+        s.clickInside(ControlId::tempo, -1, QPoint(92, 2)); // fastest ticks
+        s.clickCentre(ControlId::start);
         QTRY_VERIFY(!s.rasterIsBlack());
 
-        s.clickCentre("Command10");
+        s.clickCentre(ControlId::quit);
         QCOMPARE(s.ends, 1);
         QVERIFY(endsWithTheSweep(s.midi.messages, s.messagesAtEnd));
-        QVERIFY(!s.window.tickTimer().isActive());
+        QVERIFY(!s.window.wakeTimer().isActive());
         const Ball afterEnd = s.window.form().voice(1);
         QTest::qWait(100);
         QVERIFY(s.window.form().voice(1) == afterEnd);
@@ -48,18 +48,18 @@ private slots:
 
     void byeByeBeforeStartAlsoSweeps() {
         ShownWindow& s = *shown_;
-        s.clickCentre("Command10");
+        s.clickCentre(ControlId::quit);
         QCOMPARE(s.ends, 1);
         QVERIFY(endsWithTheSweep(s.midi.messages, s.messagesAtEnd));
     }
 
     void closingTheWindowIsByeBye() {
         ShownWindow& s = *shown_;
-        s.clickCentre("Command1");
+        s.clickCentre(ControlId::start);
         QVERIFY(s.window.close());
         QCOMPARE(s.ends, 1);
         QVERIFY(endsWithTheSweep(s.midi.messages, s.messagesAtEnd));
-        QVERIFY(!s.window.tickTimer().isActive());
+        QVERIFY(!s.window.wakeTimer().isActive());
     }
 
     void quitSignalsAreByeBye_data() {
@@ -92,7 +92,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTimer::singleShot(0, &window, [&window] {
-            QWidget* bye = window.findChild<QWidget*>("Command10");
+            QWidget* bye = window.findChild<QWidget*>(controlObjectName(ControlId::quit));
             QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                               bye->mapTo(&window, bye->rect().center()));
         });

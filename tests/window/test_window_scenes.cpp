@@ -37,10 +37,10 @@ class WindowScenesTest : public ShownWindowTest {
 
     void seedAndRun() {
         ShownWindow& s = *shown_;
-        s.clickCentre("Command8");
-        s.clickCentre("Command1");
-        QTRY_VERIFY(s.window.ticksRun() >= 5);
-        s.clickCentre("Command1");
+        s.clickCentre(ControlId::seed);
+        s.clickCentre(ControlId::start);
+        QTRY_VERIFY(s.window.session().ticksRun() >= 5);
+        s.clickCentre(ControlId::start);
     }
 
     // Every test starts with a fresh folder and the window's scene files answered by the test.
@@ -64,7 +64,7 @@ private slots:
         QVERIFY(s.window.windowTitle().startsWith(
             QStringLiteral("party \u2014 Zumbrel! : A Sound Toy")));
 
-        s.clickCentre("Command2");
+        s.clickCentre(ControlId::clear);
         QVERIFY(s.window.form().scene() != kept);
         nextAnswer_ = inFolder("party.zumbrel");
         press(Qt::Key_O, Qt::ControlModifier);
@@ -74,7 +74,7 @@ private slots:
 
         // Ctrl+S saves under the same name without asking again.
         nextAnswer_.clear();
-        s.clickCentre("Command4");
+        s.clickCentre(ControlId::border);
         press(Qt::Key_S, Qt::ControlModifier);
         const SceneState reread = readSceneFile(folder_->path() / "party.zumbrel",
                                                 sceneGeometry(s.window.form().playfield()));
@@ -87,7 +87,7 @@ private slots:
         seedAndRun();
         const SceneState kept = s.window.form().scene();
         QCOMPARE(writeSceneFile(folder_->path() / "dropped.zumbrel", kept), std::string());
-        s.clickCentre("Command2");
+        s.clickCentre(ControlId::clear);
 
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(inFolder("dropped.zumbrel"))});
@@ -134,14 +134,14 @@ private slots:
         ShownWindow& s = *shown_;
         seedAndRun();
         const auto seeded = blocks();
-        s.clickCentre("Command2");
+        s.clickCentre(ControlId::clear);
         const auto cleared = s.window.form().playfield().pixels();
         press(Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(blocks() == seeded);
         press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(s.window.form().playfield().pixels() == cleared);
         press(Qt::Key_Z, Qt::ControlModifier);
-        s.clickCentre("Command8");
+        s.clickCentre(ControlId::seed);
         const auto seededTwice = blocks();
         press(Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(blocks() == seeded);
@@ -169,8 +169,8 @@ private slots:
     }
 
     void hintsOfThePlayfieldAndClearNameUndo() {
-        QVERIFY(controlHint("Picture1").find("Ctrl+Z") != std::string_view::npos);
-        QVERIFY(controlHint("Command2").find("Ctrl+Z") != std::string_view::npos);
+        QVERIFY(controlHint(ControlId::playfield).find("Ctrl+Z") != std::string_view::npos);
+        QVERIFY(controlHint(ControlId::clear).find("Ctrl+Z") != std::string_view::npos);
     }
 
     void endingWritesTheAutosaveOnlyAfterAChange() {
@@ -185,7 +185,7 @@ private slots:
         files_ = new SceneFiles(shown_->window, autosave);
         seedAndRun();
         const SceneState kept = shown_->window.form().scene();
-        shown_->clickCentre("Command10");
+        shown_->clickCentre(ControlId::quit);
         QCOMPARE(shown_->ends, 1);
         QCOMPARE(readSceneFile(autosave, sceneGeometry(shown_->window.form().playfield())), kept);
     }

@@ -35,8 +35,14 @@ struct ShownWindow {
 
     bool exposed() { return QTest::qWaitForWindowExposed(&window); }
 
-    template <typename Widget = QWidget> Widget* control(const char* name, int index = -1) {
-        return window.findChild<Widget*>(controlObjectName(name, index));
+    template <typename Widget = QWidget> Widget* control(ControlId id, int index = -1) {
+        return window.findChild<Widget*>(controlObjectName(id, index));
+    }
+
+    // The own timer's interval while it ticks, in milliseconds; -1 while it does not.
+    int tickInterval() const {
+        const auto interval = window.session().tickClock().ownTimerInterval();
+        return interval ? static_cast<int>(interval->count()) : -1;
     }
 
     // A click as the user makes it: delivered to the window at the point, so that whichever
@@ -46,13 +52,13 @@ struct ShownWindow {
     }
 
     // A click on a picture box at a pixel of its inner area.
-    void clickInside(const char* name, int index, QPoint inner,
+    void clickInside(ControlId name, int index, QPoint inner,
                      Qt::MouseButton button = Qt::LeftButton) {
         auto* box = control<QFrame>(name, index);
         clickAt(box, box->contentsRect().topLeft() + inner, button);
     }
 
-    void clickCentre(const char* name, int index = -1, Qt::MouseButton button = Qt::LeftButton) {
+    void clickCentre(ControlId name, int index = -1, Qt::MouseButton button = Qt::LeftButton) {
         QWidget* widget = control(name, index);
         clickAt(widget, widget->rect().center(), button);
     }

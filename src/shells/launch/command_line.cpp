@@ -1,6 +1,6 @@
 #include "shells/launch/command_line.h"
 
-#include "music/data_folder.h"
+#include "shells/launch/data_folder.h"
 
 #include <charconv>
 #include <ostream>

@@ -1,26 +1,30 @@
 #include "shells/script/journal_replay.h"
 
-#include "music/session_recorder.h"
+#include "shells/script/script_midi_backend.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace zumbrel::script {
 
 namespace {
 
-constexpr std::int64_t nanosecondsPerMillisecond = 1'000'000;
-
 class ReplayError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
+Session::TimePoint sessionTime(std::int64_t nanoseconds) {
+    return Session::TimePoint(std::chrono::nanoseconds(nanoseconds));
+}
+
 } // namespace
 
-JournalReplay::JournalReplay(ZumbrelForm& form, std::int64_t& stamp) : form_(form), stamp_(stamp) {}
+JournalReplay::JournalReplay(Session& session, SteppedClock& clock)
+    : session_(session), clock_(clock) {}
 
 void JournalReplay::run(JournalReader& reader) {
-    form_.restoreScene(reader.begin());
+    session_.restoreScene(reader.begin());
     while (const std::optional<JournalEntry> entry = reader.next()) {
         try {
             runTicksUntil(entry->tick);
@@ -36,70 +40,51 @@ void JournalReplay::run(JournalReader& reader) {
 }
 
 std::int64_t JournalReplay::endTime() const {
-    return recordedMilliseconds(std::chrono::nanoseconds(endedAt_.value_or(lastTime_)));
+    return virtualMilliseconds(endedAt_.value_or(lastTime_));
 }
 
-void JournalReplay::stampAt(std::int64_t nanoseconds) {
-    lastTime_ = std::max(lastTime_, nanoseconds);
-    stamp_ = recordedMilliseconds(std::chrono::nanoseconds(nanoseconds));
+void JournalReplay::moveTo(Session::TimePoint time) {
+    lastTime_ = std::max(lastTime_, time);
+    clock_.set(time);
 }
 
 void JournalReplay::runTicksUntil(std::int64_t tick) {
-    while (ticks_ < tick) {
-        if (form_.ended()) {
+    while (session_.ticksRun() < tick) {
+        const ZumbrelForm& form = session_.form();
+        if (form.ended()) {
             throw ReplayError("the journal has ticks after the session ended");
         }
-        const TimerState& timer = form_.timer();
-        if (!timer.enabled || timer.interval <= 0) {
-            throw ReplayError("the journal has tick " + std::to_string(ticks_ + 1) +
+        if (!form.timer().enabled || form.timer().interval <= 0) {
+            throw ReplayError("the journal has tick " + std::to_string(session_.ticksRun() + 1) +
                               " while the balls stand still");
         }
-        std::int64_t due = 0;
-        if (scheduledDue_) {
-            due = *scheduledDue_;
-        } else if (previousDue_) {
-            due = *previousDue_ + timer.interval * nanosecondsPerMillisecond;
+        std::optional<Session::TimePoint> firedAt = scheduled_;
+        if (scheduled_) {
+            session_.tickClock().restartSchedule();
         } else {
-            throw ReplayError("the journal does not say when tick " + std::to_string(ticks_ + 1) +
-                              " was due");
+            firedAt = session_.tickClock().scheduledNextTick();
         }
-        scheduledDue_.reset();
-        stampAt(due);
-        form_.tick();
-        previousDue_ = due;
-        ++ticks_;
+        if (!firedAt) {
+            throw ReplayError("the journal does not say when tick " +
+                              std::to_string(session_.ticksRun() + 1) + " was due");
+        }
+        scheduled_.reset();
+        moveTo(*firedAt);
+        session_.runTimerTick(*firedAt);
     }
 }
 
 void JournalReplay::apply(const JournalEntry& entry) {
-    using Kind = JournalEntry::Kind;
-    if (entry.kind == Kind::Schedule) {
-        scheduledDue_ = entry.at;
+    if (entry.kind == JournalEntry::Kind::Schedule) {
+        scheduled_ = sessionTime(entry.at);
         return;
     }
-    stampAt(entry.at);
-    switch (entry.kind) {
-    case Kind::Route:
-        findRoute(entry.control, entry.event)->run(form_, std::max(entry.index, 0), entry.press);
-        break;
-    case Kind::Undo:
-        form_.undoEdit();
-        break;
-    case Kind::Redo:
-        form_.redoEdit();
-        break;
-    case Kind::Open:
-        form_.openScene(entry.scene);
-        break;
-    case Kind::Quit:
-        form_.quit();
-        break;
-    case Kind::End:
-        endedAt_ = entry.at;
-        break;
-    case Kind::Ticks:
-    case Kind::Schedule:
-        break;
+    moveTo(sessionTime(entry.at));
+    if (entry.kind == JournalEntry::Kind::End) {
+        endedAt_ = sessionTime(entry.at);
+    }
+    if (const std::optional<Action> action = actionOf(entry)) {
+        session_.apply(*action, sessionTime(entry.at));
     }
 }
 

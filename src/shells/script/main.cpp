@@ -2,16 +2,16 @@
 // a script of clicks, mouse presses and waits, and prints what it sends and what it shows.
 
 #include "audio/synth_engine.h"
-#include "form/form.h"
 #include "music/midi_file_writer.h"
 #include "music/note_tracker.h"
 #include "music/tables.h"
 #include "scene/journal.h"
+#include "session/session.h"
+#include "session/stepped_clock.h"
 #include "shells/launch/command_line.h"
 #include "shells/script/journal_replay.h"
 #include "shells/script/script_midi_backend.h"
 #include "shells/script/script_runner.h"
-#include "shells/script/virtual_timer.h"
 #include "shells/script/wav_renderer.h"
 
 #include <fstream>
@@ -30,11 +30,6 @@ struct Options {
     std::string midiFile;
     std::string wavFile;
     std::string soundFont;
-};
-
-class ScriptHost final : public zumbrel::FormHost {
-public:
-    void endProgram() override {}
 };
 
 // Writes the files asked for on the command line; false after reporting a failure.
@@ -61,17 +56,17 @@ bool writeOutputFiles(const Options& options, const zumbrel::script::ScriptMidiB
     return true;
 }
 
-// The form after start-up on the driver's MIDI output; nothing when the data files cannot be
-// used, which has been reported.
-std::unique_ptr<zumbrel::ZumbrelForm> startForm(const Options& options, zumbrel::MidiBackend& midi,
-                                                zumbrel::FormHost& host) {
+// The session after start-up on the driver's MIDI output and virtual clock; nothing when the
+// data files cannot be used, which has been reported.
+std::unique_ptr<zumbrel::Session> startSession(const Options& options, zumbrel::MidiBackend& midi,
+                                               const zumbrel::SteppedClock& clock) {
     using namespace zumbrel;
     try {
-        auto form =
-            std::make_unique<ZumbrelForm>(midi, host, findDataFolderOfThisProgram(options.common));
-        form->setVoiceChannels(options.common.voiceChannels);
-        form->load();
-        return form;
+        auto session = std::make_unique<Session>(midi, findDataFolderOfThisProgram(options.common),
+                                                 clock.source());
+        session->setVoiceChannels(options.common.voiceChannels);
+        session->load();
+        return session;
     } catch (const DataFileError& error) {
         std::cerr << error.what() << '\n';
         return nullptr;
@@ -83,16 +78,14 @@ int replayJournal(const Options& options) {
     using namespace zumbrel;
     using namespace zumbrel::script;
     const bool keepMessages = !options.midiFile.empty() || !options.wavFile.empty();
-    ScriptMidiBackend midi(std::cout, keepMessages);
-    std::int64_t stamp = 0;
-    midi.setClock([&stamp] { return stamp; });
-    ScriptHost host;
-    const std::unique_ptr<ZumbrelForm> form = startForm(options, midi, host);
-    if (!form) {
+    SteppedClock clock;
+    ScriptMidiBackend midi(std::cout, keepMessages, clock.source());
+    const std::unique_ptr<Session> session = startSession(options, midi, clock);
+    if (!session) {
         return exitDataFileError;
     }
-    JournalReader reader(options.replayFile, sceneGeometry(form->playfield()));
-    JournalReplay replay(*form, stamp);
+    JournalReader reader(options.replayFile, sceneGeometry(session->form().playfield()));
+    JournalReplay replay(*session, clock);
     try {
         replay.run(reader);
     } catch (const SceneFileError& error) {
@@ -134,24 +127,20 @@ int runProgram(const Options& options) {
     std::istream& script = options.script == "-" ? std::cin : scriptFile;
 
     const bool keepMessages = !options.midiFile.empty() || !options.wavFile.empty();
-    ScriptMidiBackend midi(std::cout, keepMessages);
-    ScriptHost host;
-    const std::unique_ptr<ZumbrelForm> started = startForm(options, midi, host);
-    if (!started) {
+    SteppedClock clock;
+    ScriptMidiBackend midi(std::cout, keepMessages, clock.source());
+    const std::unique_ptr<Session> session = startSession(options, midi, clock);
+    if (!session) {
         return exitDataFileError;
     }
-    ZumbrelForm& form = *started;
-
-    VirtualTimer timer(form.timer(), [&form] { form.tick(); });
-    midi.setClock([&timer] { return timer.now(); });
-    ScriptRunner runner(form, timer, std::cout);
+    ScriptRunner runner(*session, clock, std::cout);
     const RunResult result = runner.run(script);
     std::cout.flush();
     if (result.outcome == RunOutcome::Failed) {
         std::cerr << "line " << result.failedLine << ": " << result.error << '\n';
         return exitRunError;
     }
-    return writeOutputFiles(options, midi, timer.now()) ? 0 : exitRunError;
+    return writeOutputFiles(options, midi, virtualMilliseconds(clock.now())) ? 0 : exitRunError;
 }
 
 } // namespace

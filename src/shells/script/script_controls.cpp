@@ -4,8 +4,8 @@
 
 namespace zumbrel::script {
 
-bool positionOnControl(std::string_view name, int index, float x, float y) {
-    const ControlLayout& control = controlLayout(name, index);
+bool positionOnControl(ControlId id, int index, float x, float y) {
+    const ControlLayout& control = controlLayout(id, index);
     // Positions count from a picture box's inner area, inside its two-pixel frame.
     const int frame =
         control.kind == ControlKind::PictureBox ? 2 * Playfield::framePixels * twipsPerPixel : 0;
@@ -13,11 +13,12 @@ bool positionOnControl(std::string_view name, int index, float x, float y) {
            y < static_cast<float>(control.rect.height - frame);
 }
 
-bool takenByIntroLabel(const ZumbrelForm& form, std::string_view control, float x, float y) {
-    if (!form.introLabel().visible || control != controlLayout("Label2").parent) {
+bool takenByIntroLabel(const ZumbrelForm& form, ControlId control, float x, float y) {
+    const ControlLayout& intro = controlLayout(ControlId::intro);
+    if (!form.introLabel().visible || control != intro.parent) {
         return false;
     }
-    const Rect& label = controlLayout("Label2").rect;
+    const Rect& label = intro.rect;
     return x >= static_cast<float>(label.left) &&
            x < static_cast<float>(label.left + label.width) && y >= static_cast<float>(label.top) &&
            y < static_cast<float>(label.top + label.height);

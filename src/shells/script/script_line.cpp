@@ -102,7 +102,9 @@ std::size_t readIndex(const std::vector<std::string_view>& words, std::string_vi
 // first word after the control name and index.
 std::size_t readRoute(const std::vector<std::string_view>& words, ControlEvent event,
                       std::string_view verb, std::size_t wordsAfterIndex, ScriptCommand& command) {
-    command.route = findRoute(words[1], event);
+    // Scripts name the controls as the original form did, as journals do.
+    const std::optional<ControlId> control = controlOfFormName(words[1]);
+    command.route = control ? findRoute(*control, event) : nullptr;
     if (command.route == nullptr) {
         throw ScriptError("wrong control name " + quoted(words[1]) + " for " + std::string(verb));
     }

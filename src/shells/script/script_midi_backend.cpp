@@ -1,16 +1,23 @@
 #include "shells/script/script_midi_backend.h"
 
+#include "music/session_recorder.h"
+
 #include <array>
 #include <charconv>
 #include <string>
 
 namespace zumbrel::script {
 
-ScriptMidiBackend::ScriptMidiBackend(std::ostream& out, bool keepMessages)
-    : out_(out), keepMessages_(keepMessages) {}
+ScriptMidiBackend::ScriptMidiBackend(std::ostream& out, bool keepMessages,
+                                     std::function<DueTime()> clock)
+    : out_(out), keepMessages_(keepMessages), clock_(std::move(clock)) {}
+
+std::int64_t virtualMilliseconds(MidiBackend::DueTime time) {
+    return recordedMilliseconds(time.time_since_epoch());
+}
 
 void ScriptMidiBackend::sendShortMessage(std::uint32_t message) {
-    const std::int64_t time = clock_ ? clock_() : 0;
+    const std::int64_t time = virtualMilliseconds(due_ ? *due_ : clock_());
     if (keepMessages_) {
         messages_.push_back({time, message});
     }

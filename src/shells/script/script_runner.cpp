@@ -20,8 +20,8 @@ std::string formatReal(float value) {
 
 } // namespace
 
-ScriptRunner::ScriptRunner(ZumbrelForm& form, VirtualTimer& timer, std::ostream& out)
-    : form_(form), timer_(timer), out_(out) {}
+ScriptRunner::ScriptRunner(Session& session, SteppedClock& clock, std::ostream& out)
+    : session_(session), clock_(clock), out_(out) {}
 
 RunResult ScriptRunner::run(std::istream& script) {
     std::string line;
@@ -35,7 +35,7 @@ RunResult ScriptRunner::run(std::istream& script) {
         } catch (const ScriptError& error) {
             return {RunOutcome::Failed, lineNumber, error.what()};
         }
-        if (form_.ended()) {
+        if (session_.form().ended()) {
             return {RunOutcome::Ended, 0, {}};
         }
     }
@@ -45,37 +45,38 @@ RunResult ScriptRunner::run(std::istream& script) {
 void ScriptRunner::execute(const ScriptCommand& command) {
     switch (command.kind) {
     case CommandKind::Click:
-        command.route->run(form_, std::max(command.index, 0));
-        timer_.followSettings();
+        session_.apply(Action::click(command.route->control, command.index));
         break;
     case CommandKind::MouseDown:
-        if (!takenByIntroLabel(form_, command.route->control, command.press.x, command.press.y)) {
-            command.route->run(form_, std::max(command.index, 0), command.press);
+        if (!takenByIntroLabel(session_.form(), command.route->control, command.press.x,
+                               command.press.y)) {
+            session_.apply(Action::mouseDown(command.route->control, command.index, command.press));
         }
-        timer_.followSettings();
         break;
     case CommandKind::Wait:
-        timer_.advanceBy(command.amount);
+        clock_.runUntil(session_, clock_.now() + std::chrono::milliseconds(command.amount));
         break;
     case CommandKind::Ticks:
         runTicks(command.amount);
         break;
     case CommandKind::Dump:
         out_ << "state "
-             << stateToJson(form_).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+             << stateToJson(session_.form())
+                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
              << '\n';
         break;
     case CommandKind::Pixel:
         printPixel(command.x, command.y);
         break;
     case CommandKind::Png:
-        if (const std::string error = writePlayfieldPng(form_.playfield(), command.file);
+        if (const std::string error = writePlayfieldPng(session_.form().playfield(), command.file);
             !error.empty()) {
             throw ScriptError("cannot write PNG file '" + command.file + "': " + error);
         }
         break;
     case CommandKind::Save:
-        if (const std::string error = writeSceneFile(command.file, form_.scene()); !error.empty()) {
+        if (const std::string error = writeSceneFile(command.file, session_.form().scene());
+            !error.empty()) {
             throw ScriptError(error);
         }
         break;
@@ -83,24 +84,24 @@ void ScriptRunner::execute(const ScriptCommand& command) {
         openScene(command.file);
         break;
     case CommandKind::Undo:
-        form_.undoEdit();
+        session_.apply(Action::undo());
         break;
     case CommandKind::Redo:
-        form_.redoEdit();
+        session_.apply(Action::redo());
         break;
     }
 }
 
 void ScriptRunner::runTicks(std::int64_t count) {
-    timer_.followSettings();
-    if (!form_.timer().enabled) {
+    const TimerState& timer = session_.form().timer();
+    if (!timer.enabled) {
         throw ScriptError("ticks: the timer is disabled");
     }
-    if (form_.timer().interval <= 0) {
-        throw ScriptError("ticks: the timer's interval is " +
-                          std::to_string(form_.timer().interval) + " ms, which gives no ticks");
+    if (timer.interval <= 0) {
+        throw ScriptError("ticks: the timer's interval is " + std::to_string(timer.interval) +
+                          " ms, which gives no ticks");
     }
-    if (!timer_.advanceTicks(count)) {
+    if (!clock_.runTicks(session_, count)) {
         throw ScriptError("ticks: the timer stopped before all ticks fired");
     }
 }
@@ -108,17 +109,16 @@ void ScriptRunner::runTicks(std::int64_t count) {
 void ScriptRunner::openScene(const std::string& file) {
     SceneState scene;
     try {
-        scene = readSceneFile(file, sceneGeometry(form_.playfield()));
+        scene = readSceneFile(file, sceneGeometry(session_.form().playfield()));
     } catch (const SceneFileError& error) {
         throw ScriptError(error.what());
     }
-    form_.openScene(scene);
-    timer_.followSettings();
+    session_.apply(Action::open(std::move(scene), file));
 }
 
 void ScriptRunner::printPixel(float x, float y) {
     out_ << "pixel " << formatReal(x) << ' ' << formatReal(y) << ' '
-         << form_.playfield().readPoint(x, y) << '\n';
+         << session_.form().playfield().readPoint(x, y) << '\n';
 }
 
 } // namespace zumbrel::script

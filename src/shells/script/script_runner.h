@@ -1,8 +1,8 @@
 #pragma once
 
-#include "form/form.h"
+#include "session/session.h"
+#include "session/stepped_clock.h"
 #include "shells/script/script_line.h"
-#include "shells/script/virtual_timer.h"
 
 #include <istream>
 #include <ostream>
@@ -22,10 +22,12 @@ struct RunResult {
     std::string error;
 };
 
-// Runs script commands against a started form on the virtual clock.
+// Runs script commands against a started session on the virtual clock: each click, press,
+// undo, redo and opening is an action at the clock's moment, and a wait or a number of ticks
+// moves the clock on through the ticks that fall in it.
 class ScriptRunner {
 public:
-    ScriptRunner(ZumbrelForm& form, VirtualTimer& timer, std::ostream& out);
+    ScriptRunner(Session& session, SteppedClock& clock, std::ostream& out);
 
     // Reads and runs the script line by line until its end, "Bye bye" or the first bad line.
     RunResult run(std::istream& script);
@@ -39,8 +41,8 @@ private:
     // A bad scene changes nothing and stops the script.
     void openScene(const std::string& file);
 
-    ZumbrelForm& form_;
-    VirtualTimer& timer_;
+    Session& session_;
+    SteppedClock& clock_;
     std::ostream& out_;
 };
 

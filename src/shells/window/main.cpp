@@ -1,16 +1,17 @@
 #include "audio/synth_engine.h"
+#include "base/replacing_file.h"
+#include "link/link_session.h"
 #include "music/midi_file_writer.h"
-#include "music/replacing_file.h"
 #include "music/session_recorder.h"
 #include "music/tables.h"
 #include "scene/autosave.h"
 #include "scene/journal.h"
+#include "session/clock_following.h"
+#include "session/link_timing.h"
 #include "shells/launch/command_line.h"
-#include "shells/window/clock_following.h"
 #include "shells/window/desktop_identity.h"
 #include "shells/window/display_check.h"
 #include "shells/window/link_options.h"
-#include "shells/window/link_timing.h"
 #include "shells/window/midi_output_factory.h"
 #include "shells/window/quit_signals.h"
 #include "shells/window/scene_files.h"
@@ -19,6 +20,7 @@
 #include "shells/window/zumbrel_window.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QMessageBox>
 
 #include <iostream>
@@ -29,8 +31,8 @@ namespace {
 constexpr int exitUsageError = 2;
 using Clock = std::chrono::steady_clock;
 
-// What one session of the window keeps, besides what it plays.
-struct Session {
+// What one run of the window keeps, besides what it plays.
+struct Launch {
     zumbrel::CommonOptions options;
     zumbrel::SceneOptions scenes;
     zumbrel::LinkOptions link;
@@ -45,8 +47,8 @@ struct Session {
 // Reads the scene the session starts from, a file from the command line or the autosave,
 // before anything else starts. The exit status when the file cannot be used, which has been
 // reported in one line.
-std::optional<int> readStartScene(Session& session) {
-    const zumbrel::SceneOptions& scenes = session.scenes;
+std::optional<int> readStartScene(Launch& launch) {
+    const zumbrel::SceneOptions& scenes = launch.scenes;
     std::filesystem::path file = scenes.sceneFile;
     if (scenes.resume) {
         file = zumbrel::autosaveFile();
@@ -61,8 +63,8 @@ std::optional<int> readStartScene(Session& session) {
         return std::nullopt;
     }
     try {
-        session.startScene = zumbrel::readSceneFile(file, zumbrel::laidOutSceneGeometry());
-        session.startFile = file.string();
+        launch.startScene = zumbrel::readSceneFile(file, zumbrel::laidOutSceneGeometry());
+        launch.startFile = file.string();
         return std::nullopt;
     } catch (const zumbrel::SceneFileError& error) {
         std::cerr << "zumbrel: " << error.what() << std::endl;
@@ -82,17 +84,17 @@ int reportDataFileError(const zumbrel::DataFileError& error) {
 }
 
 // Runs the window until the session ends; the output may still be playing its last sounds.
-int runWindow(zumbrel::MidiBackend& midiOutput, Session& session) {
+int runWindow(zumbrel::MidiBackend& midiOutput, Launch& launch) {
     // Until start-up is over, SIGTERM and SIGINT end the process at once: nothing has sounded
     // yet, so there is nothing to silence.
     std::filesystem::path dataFolder;
     try {
-        dataFolder = zumbrel::findDataFolderOfThisProgram(session.options);
+        dataFolder = zumbrel::findDataFolderOfThisProgram(launch.options);
     } catch (const zumbrel::DataFileError& error) {
         return reportDataFileError(error);
     }
     zumbrel::ZumbrelWindow window(midiOutput, dataFolder);
-    window.setVoiceChannels(session.options.voiceChannels);
+    window.session().setVoiceChannels(launch.options.voiceChannels);
     try {
         window.load();
     } catch (const zumbrel::DataFileError& error) {
@@ -101,43 +103,41 @@ int runWindow(zumbrel::MidiBackend& midiOutput, Session& session) {
     zumbrel::SceneFiles sceneFiles(window, zumbrel::autosaveFile());
     // One thing keeps the toy's time: a followed clock leaves no place for Link.
     std::optional<zumbrel::LinkTiming> linkTiming;
-    if (session.followedClock == nullptr) {
-        linkTiming.emplace(window, midiOutput, session.link);
+    if (launch.followedClock == nullptr) {
+        linkTiming.emplace(window.session(), midiOutput, launch.link, zumbrel::LinkSession::maker(),
+                           std::cerr);
+        window.addKeyBinding({QKeySequence(Qt::CTRL | Qt::Key_L)},
+                             QStringLiteral("Join or leave the tempo shared on the network (Link)"),
+                             [&linkTiming] { linkTiming->setJoined(!linkTiming->joined()); });
     }
-    if (session.journal != nullptr) {
-        window.startJournal(*session.journal);
+    if (launch.journal != nullptr) {
+        window.session().startJournal(*launch.journal);
     }
     // Made after the window, so gone before it: it hands the ticks back as it goes.
     std::unique_ptr<zumbrel::ClockFollowing> following;
-    if (session.followedClock != nullptr) {
+    if (launch.followedClock != nullptr) {
         following = std::make_unique<zumbrel::ClockFollowing>(
-            *session.followedClock, midiOutput, session.sound.ticksPerBeat,
-            session.sound.audio == "auto", std::cerr);
-        following->attach(window);
+            *launch.followedClock, midiOutput, launch.sound.ticksPerBeat,
+            launch.sound.audio == "auto", std::cerr);
+        following->attach(window.session());
     }
-    if (session.startScene) {
-        sceneFiles.openRead(*session.startScene, QString::fromStdString(session.startFile));
+    if (launch.startScene) {
+        sceneFiles.openRead(*launch.startScene, QString::fromStdString(launch.startFile));
     }
     const zumbrel::QuitSignals quitSignals;
     QObject::connect(&quitSignals, &zumbrel::QuitSignals::received, &window,
                      &zumbrel::ZumbrelWindow::sayByeBye);
     window.show();
     const int status = QApplication::exec();
-    session.endedAt = Clock::now();
-    if (session.journal != nullptr) {
-        zumbrel::JournalEntry end;
-        end.kind = zumbrel::JournalEntry::Kind::End;
-        end.tick = window.ticksRun();
-        end.at = session.journal->nanosecondsAt(*session.endedAt);
-        session.journal->write(end);
-    }
+    launch.endedAt = Clock::now();
+    window.session().apply(zumbrel::Action::end(), *launch.endedAt);
     return status;
 }
 
 // Runs the window with every message also kept, and writes them out when the session has
 // ended cleanly (every way out of the window comes back here). The file is created first, so
 // that a folder that cannot be written is found before the window opens.
-int runRecordedWindow(zumbrel::MidiBackend& midiOutput, Session& session,
+int runRecordedWindow(zumbrel::MidiBackend& midiOutput, Launch& launch,
                       const std::string& recordFile, Clock::time_point sessionStart) {
     zumbrel::ReplacingFile file(recordFile);
     if (const std::string error = file.open(); !error.empty()) {
@@ -145,13 +145,13 @@ int runRecordedWindow(zumbrel::MidiBackend& midiOutput, Session& session,
         return exitUsageError;
     }
     zumbrel::SessionRecorder recorder(midiOutput, Clock::now, sessionStart);
-    const int status = runWindow(recorder, session);
+    const int status = runWindow(recorder, launch);
     if (status != 0) {
         return status;
     }
     std::string error;
     const std::string contents =
-        zumbrel::encodeMidiFile(recorder.closedRecording(session.endedAt), error);
+        zumbrel::encodeMidiFile(recorder.closedRecording(launch.endedAt), error);
     if (error.empty()) {
         error = file.commit(contents);
     }
@@ -164,19 +164,19 @@ int runRecordedWindow(zumbrel::MidiBackend& midiOutput, Session& session,
 
 // Runs the session, with its journal when one was asked for; the journal's times and the
 // recording's count from the same moment.
-int runSession(zumbrel::MidiBackend& midiOutput, Session& session, const std::string& recordFile) {
+int runSession(zumbrel::MidiBackend& midiOutput, Launch& launch, const std::string& recordFile) {
     const Clock::time_point sessionStart = Clock::now();
     std::optional<zumbrel::JournalWriter> journal;
-    if (!session.scenes.journalFile.empty()) {
-        journal.emplace(session.scenes.journalFile, sessionStart);
+    if (!launch.scenes.journalFile.empty()) {
+        journal.emplace(launch.scenes.journalFile, sessionStart);
         if (const std::string error = journal->open(); !error.empty()) {
             std::cerr << "zumbrel: --journal: " << error << std::endl;
             return exitUsageError;
         }
-        session.journal = &*journal;
+        launch.journal = &*journal;
     }
-    return recordFile.empty() ? runWindow(midiOutput, session)
-                              : runRecordedWindow(midiOutput, session, recordFile, sessionStart);
+    return recordFile.empty() ? runWindow(midiOutput, launch)
+                              : runRecordedWindow(midiOutput, launch, recordFile, sessionStart);
 }
 
 // A SoundFont given on the command line that cannot be played ends the program before its
@@ -196,13 +196,13 @@ std::optional<int> checkSoundFont(const std::string& soundFont) {
 
 int main(int argc, char* argv[]) {
     zumbrel::endAtOnceOnQuitSignals();
-    Session session;
+    Launch launch;
     zumbrel::SoundOptions sound;
     CLI::App commandLine{"Zumbrel: a sound toy of bouncing balls that play notes.", "zumbrel"};
-    zumbrel::addCommonOptions(commandLine, session.options);
-    zumbrel::addSceneOptions(commandLine, session.scenes);
+    zumbrel::addCommonOptions(commandLine, launch.options);
+    zumbrel::addSceneOptions(commandLine, launch.scenes);
     zumbrel::addSoundOptions(commandLine, sound);
-    zumbrel::addLinkOptions(commandLine, session.link);
+    zumbrel::addLinkOptions(commandLine, launch.link);
     if (const std::optional<int> status =
             zumbrel::parseCommandLine(commandLine, argc, argv, std::cout, std::cerr)) {
         return *status;
@@ -211,8 +211,8 @@ int main(int argc, char* argv[]) {
         std::cerr << "zumbrel: " << problem << std::endl;
         return exitUsageError;
     }
-    session.link.ticksPerBeat = sound.ticksPerBeat;
-    if (sound.followClock && (session.link.join || session.link.startStop)) {
+    launch.link.ticksPerBeat = sound.ticksPerBeat;
+    if (sound.followClock && (launch.link.join || launch.link.startStop)) {
         std::cerr << "zumbrel: --follow-clock cannot be used with --link or --link-start-stop: "
                      "only one can keep the toy's time"
                   << std::endl;
@@ -221,7 +221,7 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = checkSoundFont(sound.soundFont)) {
         return *status;
     }
-    if (const std::optional<int> status = readStartScene(session)) {
+    if (const std::optional<int> status = readStartScene(launch)) {
         return *status;
     }
     if (!zumbrel::displayAvailable()) {
@@ -237,11 +237,11 @@ int main(int argc, char* argv[]) {
     zumbrel::endDisplayWatch();
     zumbrel::presentAsDesktopApplication();
     zumbrel::ClockInbox clockInbox;
-    session.sound = sound;
-    session.followedClock = sound.followClock ? &clockInbox : nullptr;
+    launch.sound = sound;
+    launch.followedClock = sound.followClock ? &clockInbox : nullptr;
     const std::unique_ptr<zumbrel::MidiBackend> midiOutput =
-        zumbrel::makeMidiOutput(sound, session.followedClock);
-    const int status = runSession(*midiOutput, session, sound.recordFile);
+        zumbrel::makeMidiOutput(sound, launch.followedClock);
+    const int status = runSession(*midiOutput, launch, sound.recordFile);
     zumbrel::letMidiOutputFinish(*midiOutput);
     return status;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "music/clock_inbox.h"
 #include "music/midi_backend.h"
 #include "shells/window/sound_options.h"
+#include "time/clock_inbox.h"
 
 #include <memory>
 #include <string>

@@ -38,6 +38,10 @@ QFont controlFont(std::string_view family, double points) {
     return font;
 }
 
+Qt::Alignment labelAlignment(TextAlignment alignment) {
+    return (alignment == TextAlignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
+}
+
 QString displayText(const std::string& caption) {
     QString text = QString::fromStdString(caption);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -45,9 +49,9 @@ QString displayText(const std::string& caption) {
     return text;
 }
 
-QString controlObjectName(std::string_view name, int index) {
-    QString objectName = toQString(name);
-    if (index >= 0) {
+QString controlObjectName(ControlId control, int index) {
+    QString objectName = QString::fromStdString(controlName(control, index));
+    if (index >= 0 && namesOf(control).members == MemberNaming::indexed) {
         objectName += QLatin1Char('_') + QString::number(index);
     }
     return objectName;

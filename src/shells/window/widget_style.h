@@ -27,11 +27,14 @@ QColor toQColor(Colour colour);
 QString availableFamily(std::string_view family);
 QFont controlFont(std::string_view family, double points);
 
+// How a label of the layout aligns its text.
+Qt::Alignment labelAlignment(TextAlignment alignment);
+
 // Captions break lines with a carriage return alone; labels break on a line feed.
 QString displayText(const std::string& caption);
 
-// The object name of a control's widget: its name, and for a member of a control array the
-// index after an underscore ("Picture2_0").
-QString controlObjectName(std::string_view name, int index = -1);
+// The object name of a control's widget: its name ("tempo", "voice 1 speed"), and for a member
+// chosen by its index the index after an underscore ("scale_2").
+QString controlObjectName(ControlId control, int index = -1);
 
 } // namespace zumbrel

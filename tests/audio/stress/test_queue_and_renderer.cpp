@@ -5,7 +5,8 @@
 // threads share without ordering.
 #include "audio/midi_port_schedule.h"
 #include "audio/synth_renderer.h"
-#include "music/midi_clock.h"
+#include "base/midi_bytes.h"
+#include "time/midi_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ private:
 class CountingPort final : public MidiPortBlock {
 public:
     bool write(int, const std::uint8_t* bytes, std::size_t size) override {
-        clocks += size == 1 && bytes[0] == midi_clock::timingClock ? 1 : 0;
+        clocks += size == 1 && bytes[0] == midi::timingClock ? 1 : 0;
         return true;
     }
     std::uint32_t clocks = 0;
@@ -77,7 +78,7 @@ TEST(QueueAndRenderer, EveryMessageArrivesOnceAndInOrderAcrossTwoThreads) {
                 std::this_thread::yield();
             }
             if (sequence % 10 == 0 && clocks < clockCount) {
-                port.postClock(nowNanos(), midi_clock::timingClock);
+                port.postClock(nowNanos(), midi::timingClock);
                 ++clocks;
             }
         }

@@ -1,0 +1,135 @@
+#include "session/clock_following.h"
+
+#include "session/session.h"
+#include "time/steady_time.h"
+
+namespace zumbrel {
+
+ClockFollowing::ClockFollowing(ClockInbox& inbox, const MidiBackend& output, int ticksPerBeat,
+                               bool saysNoServer, std::ostream& messages)
+    : inbox_(inbox), output_(output), messages_(messages), follower_(ticksPerBeat),
+      saysNoServer_(saysNoServer) {}
+
+ClockFollowing::~ClockFollowing() {
+    if (session_ != nullptr) {
+        session_->setTickTiming(nullptr);
+    }
+}
+
+void ClockFollowing::attach(Session& session) {
+    session_ = &session;
+    session.setTickTiming(this);
+}
+
+void ClockFollowing::takeNews(Clock::time_point now) {
+    if (takingNews_) {
+        return; // asked by the session while a message of the inbox starts or stops it
+    }
+    takingNews_ = true;
+    notePort();
+    while (const std::optional<HeardClockMessage> message = inbox_.pop()) {
+        hear(*message);
+    }
+    if (follower_.clockLost(now)) {
+        messages_ << (follower_.clockHeardSinceStart()
+                          ? "zumbrel: the MIDI clock stopped coming; stopping"
+                          : "zumbrel: no MIDI clock came in on midi_in; stopping")
+                  << std::endl;
+        if (session_ != nullptr) {
+            session_->setRunning(false);
+        }
+    }
+    takingNews_ = false;
+}
+
+void ClockFollowing::hear(const HeardClockMessage& message) {
+    const ClockFollower::News news = follower_.receive(steadyTimeOf(message.nanos), message.status);
+    if (news == ClockFollower::News::none || session_ == nullptr) {
+        return;
+    }
+    if (news == ClockFollower::News::stopped) {
+        session_->setRunning(false);
+        return;
+    }
+    if (news == ClockFollower::News::started) {
+        // Counted afresh from the next clock: a tick already placed is placed again.
+        lastIndex_.reset();
+        if (session_->form().timer().enabled) {
+            session_->tickTimingChanged();
+        }
+    }
+    session_->setRunning(true);
+}
+
+// Without a JACK server (when another server may play) there is no clock: the session's own
+// timer ticks, until a JACK server is reached after all.
+void ClockFollowing::notePort() {
+    if (!saysNoServer_) {
+        return;
+    }
+    const ClockInbox::Port port = inbox_.port();
+    const bool noServer = port == ClockInbox::Port::noServer;
+    if (noServer && !saidNoServer_) {
+        saidNoServer_ = true;
+        messages_ << "zumbrel: --follow-clock: no JACK server, so no MIDI clock can be followed"
+                  << std::endl;
+    }
+    if (noServer != noServer_ && (noServer || port == ClockInbox::Port::open)) {
+        noServer_ = noServer;
+        if (session_ != nullptr) {
+            session_->tickTimingChanged();
+        }
+    }
+}
+
+std::chrono::nanoseconds ClockFollowing::lead() const {
+    return output_.portLatency().value_or(std::chrono::nanoseconds(0));
+}
+
+std::optional<PlacedTick> ClockFollowing::place(const FollowedTick& tick) {
+    lastIndex_ = tick.index;
+    return PlacedTick{tick.at - lead(), tick.interval, placedTickRunAheadFor(output_)};
+}
+
+std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {
+    takeNews(now);
+    if (!follower_.clocksCome(now)) {
+        return std::nullopt;
+    }
+    std::optional<FollowedTick> tick = follower_.firstTickFrom(now + lead());
+    if (tick && lastIndex_ && tick->index <= *lastIndex_) {
+        tick = follower_.tick(*lastIndex_ + 1); // never the same tick twice
+    }
+    if (!tick) {
+        return std::nullopt;
+    }
+    return place(*tick);
+}
+
+std::optional<PlacedTick> ClockFollowing::tickAfter(const PlacedTick&, Clock::time_point now) {
+    takeNews(now);
+    if (!lastIndex_ || !follower_.clocksCome(now)) {
+        return std::nullopt;
+    }
+    std::optional<FollowedTick> tick = follower_.tick(*lastIndex_ + 1);
+    // Half a tick late (the session was held up): the next tick that can still be on time,
+    // rather than a rush of late ones.
+    if (tick && steadyNanos(tick->at - lead()) < steadyNanos(now) - tick->interval.count() / 2) {
+        tick = follower_.firstTickFrom(now + lead());
+    }
+    if (!tick) {
+        return std::nullopt;
+    }
+    return place(*tick);
+}
+
+void ClockFollowing::transportChanged(bool running, Clock::time_point at) {
+    if (running) {
+        follower_.startedByHand(at);
+    } else {
+        follower_.stoppedByHand();
+        lastIndex_.reset();
+    }
+}
+
+} // namespace zumbrel

@@ -1,0 +1,251 @@
+#include "time/clock_follower.h"
+
+#include "base/midi_bytes.h"
+#include "time/midi_clock.h"
+#include "time/steady_time.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zumbrel {
+
+namespace {
+
+using std::chrono::nanoseconds;
+
+// The fit looks at two beats of clocks at most, weighing each by its age: after half a beat a
+// clock counts a little over a third, so jitter averages out over about a beat while a new
+// tempo shows within a few clocks.
+constexpr std::size_t fitClocks = 48;
+constexpr double weightFallClocks = 12.0;
+// Clocks placed so far apart that no tempo explains them start the fit afresh.
+constexpr double minSlopeNanos = 1e6;   // 2500 beats a minute
+constexpr double maxSlopeNanos = 250e6; // 10 beats a minute
+// A change of tempo shows as clocks that keep missing the fit the same way: their misses are
+// summed (less an allowance for jitter, each counting up to half the limit, so that one stray
+// clock never does it) and past the limit the fit starts again from where the misses began.
+constexpr double smallestAllowanceNanos = 0.1e6;
+constexpr double allowanceOfNoise = 1.5;
+constexpr double smallestLimitNanos = 1e6;
+constexpr double limitOfNoise = 4.0;
+constexpr double noiseFollowing = 0.05;
+// Two clocks closer than half a clock and two milliseconds (a tempo of over 1200 beats a
+// minute) came together, late: the second bound keeps a fit that is far too slow from taking
+// every clock of a faster tempo for one held up.
+constexpr double burstShareOfClock = 0.5;
+constexpr double burstNanos = 2e6;
+// The first tick is placed once this many clocks show the tempo.
+constexpr std::size_t clocksForFirstTick = 3;
+// A clock this many clock periods late (plus a margin for a sound server's period) counts as
+// not coming; the first ones after a silence start the fit afresh.
+constexpr double clocksUntilSilence = 3.0;
+constexpr nanoseconds silenceMargin = std::chrono::milliseconds(50);
+
+ClockFollower::TimePoint timeOf(double nanos) {
+    return ClockFollower::TimePoint(nanoseconds(std::llround(nanos)));
+}
+
+} // namespace
+
+ClockFollower::ClockFollower(int ticksPerBeat) : ticksPerBeat_(std::clamp(ticksPerBeat, 1, 24)) {}
+
+ClockFollower::News ClockFollower::receive(TimePoint at, std::uint8_t status) {
+    switch (status) {
+    case midi::timingClock:
+        hearClock(steadyNanos(at));
+        return News::none;
+    case midi::start:
+        // The next clock is the first of the first beat.
+        positionOffset_ = sequence_;
+        [[fallthrough]];
+    case midi::resume:
+        running_ = true;
+        stoppedByMessage_ = false;
+        heardSinceStart_ = false;
+        runningSinceNanos_ = steadyNanos(at);
+        return status == midi::start ? News::started : News::continued;
+    case midi::stop:
+        running_ = false;
+        stoppedByMessage_ = true;
+        return News::stopped;
+    default:
+        return News::none;
+    }
+}
+
+void ClockFollower::startedByHand(TimePoint at) {
+    if (!running_) {
+        running_ = true;
+        heardSinceStart_ = false;
+        runningSinceNanos_ = steadyNanos(at);
+    }
+}
+
+void ClockFollower::hearClock(std::int64_t nanos) {
+    if (fit_ && lastClockNanos_ &&
+        static_cast<double>(nanos - *lastClockNanos_) <
+            std::min(fit_->slope * burstShareOfClock, burstNanos)) {
+        // Clocks that come together were held up on their way (a busy sender, a MIDI
+        // interface's buffer): neither this one nor the first of them shows where the grid is.
+        if (!recent_.empty() && recent_.back().sequence + 1 == sequence_) {
+            recent_.pop_back();
+            misses_ = missesBeforeNewest_;
+        }
+        countClock(nanos);
+        return;
+    }
+    missesBeforeNewest_ = misses_;
+    if (lastClockNanos_ && static_cast<double>(nanos - *lastClockNanos_) > silenceNanos()) {
+        recent_.clear();
+        fit_.reset();
+        misses_ = {0.0, 0.0, 0, misses_.noise};
+    } else if (fit_ && tempoChanged(nanos)) {
+        // Only the clocks since the misses began count, and the one before them, which lies
+        // on both tempos' grids.
+        while (!recent_.empty() && recent_.front().sequence + 1 < misses_.since) {
+            recent_.pop_front();
+        }
+        misses_ = {0.0, 0.0, 0, misses_.noise};
+    }
+    recent_.push_back({sequence_, nanos});
+    if (recent_.size() > fitClocks) {
+        recent_.pop_front();
+    }
+    countClock(nanos);
+}
+
+void ClockFollower::countClock(std::int64_t nanos) {
+    ++sequence_;
+    if (stoppedByMessage_) {
+        // A clock while stopped keeps the tempo but does not move the song position.
+        ++positionOffset_;
+    }
+    lastClockNanos_ = nanos;
+    heardSinceStart_ = heardSinceStart_ || running_;
+    refit();
+}
+
+bool ClockFollower::tempoChanged(std::int64_t nanos) {
+    const double miss = static_cast<double>(nanos - fit_->anchorNanos) -
+                        fittedNanos(static_cast<double>(sequence_));
+    const double allowance = std::max(smallestAllowanceNanos, misses_.noise * allowanceOfNoise);
+    const double limit = std::max(smallestLimitNanos, misses_.noise * limitOfNoise);
+    const double counted = std::clamp(miss, -limit / 2, limit / 2);
+    misses_.noise += (std::fabs(counted) - misses_.noise) * noiseFollowing;
+    if (misses_.above == 0.0 && misses_.below == 0.0) {
+        misses_.since = sequence_;
+    }
+    misses_.above = std::max(0.0, misses_.above + counted - allowance);
+    misses_.below = std::max(0.0, misses_.below - counted - allowance);
+    return misses_.above > limit || misses_.below > limit;
+}
+
+// Weighted least squares of time against place in the stream, worked relative to the newest
+// clock so that the sums stay small.
+void ClockFollower::refit() {
+    fit_.reset();
+    if (recent_.size() < 2) {
+        return;
+    }
+    const HeardClock& newest = recent_.back();
+    double sumW = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+    for (const HeardClock& clock : recent_) {
+        const double x = static_cast<double>(clock.sequence - newest.sequence);
+        const double y = static_cast<double>(clock.nanos - newest.nanos);
+        const double w = std::exp(x / weightFallClocks);
+        sumW += w;
+        sumX += w * x;
+        sumY += w * y;
+        sumXX += w * x * x;
+        sumXY += w * x * y;
+    }
+    const double meanX = sumX / sumW;
+    const double meanY = sumY / sumW;
+    const double spread = sumXX - sumX * meanX;
+    if (spread <= 0.0) {
+        return;
+    }
+    const double slope = (sumXY - sumX * meanY) / spread;
+    if (slope < minSlopeNanos || slope > maxSlopeNanos) {
+        return;
+    }
+    fit_ = Fit{newest.nanos, static_cast<double>(newest.sequence) + meanX, meanY, slope};
+}
+
+double ClockFollower::fittedNanos(double sequence) const {
+    return fit_->offsetNanos + fit_->slope * (sequence - fit_->anchorSequence);
+}
+
+double ClockFollower::tickSequence(std::int64_t index) const {
+    return static_cast<double>(positionOffset_) +
+           static_cast<double>(index) * midi_clock::clocksPerBeat / ticksPerBeat_;
+}
+
+FollowedTick ClockFollower::makeTick(std::int64_t index) const {
+    const double at = fittedNanos(tickSequence(index));
+    const double next = fittedNanos(tickSequence(index + 1));
+    return {index, timeOf(static_cast<double>(fit_->anchorNanos) + at),
+            nanoseconds(std::llround(next - at))};
+}
+
+std::optional<FollowedTick> ClockFollower::tick(std::int64_t index) const {
+    if (!fit_) {
+        return std::nullopt;
+    }
+    return makeTick(index);
+}
+
+std::optional<FollowedTick> ClockFollower::firstTickFrom(TimePoint earliest) const {
+    if (!fit_ || recent_.size() < clocksForFirstTick) {
+        return std::nullopt;
+    }
+    const double fromAnchor = static_cast<double>(steadyNanos(earliest) - fit_->anchorNanos);
+    const double sequence = fit_->anchorSequence + (fromAnchor - fit_->offsetNanos) / fit_->slope;
+    const double position = sequence - static_cast<double>(positionOffset_);
+    auto index = std::max<std::int64_t>(
+        0,
+        static_cast<std::int64_t>(std::ceil(position * ticksPerBeat_ / midi_clock::clocksPerBeat)));
+    // The division may round either way.
+    while (index > 0 && makeTick(index - 1).at >= earliest) {
+        --index;
+    }
+    while (makeTick(index).at < earliest) {
+        ++index;
+    }
+    return makeTick(index);
+}
+
+std::optional<nanoseconds> ClockFollower::clockPeriod() const {
+    if (!fit_) {
+        return std::nullopt;
+    }
+    return nanoseconds(std::llround(fit_->slope));
+}
+
+// Without a fit yet, the slowest tempo followed sets the limit.
+double ClockFollower::silenceNanos() const {
+    return (fit_ ? fit_->slope : maxSlopeNanos) * clocksUntilSilence +
+           static_cast<double>(silenceMargin.count());
+}
+
+bool ClockFollower::clocksCome(TimePoint now) const {
+    return lastClockNanos_ && fit_ &&
+           static_cast<double>(steadyNanos(now) - *lastClockNanos_) <= silenceNanos();
+}
+
+bool ClockFollower::clockLost(TimePoint now) {
+    if (!running_) {
+        return false;
+    }
+    std::int64_t since = runningSinceNanos_;
+    if (heardSinceStart_ && lastClockNanos_) {
+        since = std::max(since, *lastClockNanos_);
+    }
+    if (steadyNanos(now) - since < nanoseconds(cutAfter).count()) {
+        return false;
+    }
+    running_ = false;
+    return true;
+}
+
+} // namespace zumbrel

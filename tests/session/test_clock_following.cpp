@@ -1,0 +1,198 @@
+// The session following a MIDI clock from the inbox that the JACK input fills, on a clock the
+// test moves: Start, Stop and Continue move the balls, every tick is due so that its notes go
+// out on its clock, a clock that stops coming stops the toy with one line, and without a JACK
+// server the toy keeps its own time.
+#include "base/midi_bytes.h"
+#include "session/clock_following.h"
+#include "session/session.h"
+#include "session/stepped_clock.h"
+#include "tick_recorder.h"
+#include "time/steady_time.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+namespace zumbrel {
+namespace {
+
+using namespace std::chrono_literals;
+using TimePoint = Session::TimePoint;
+
+constexpr auto portLead = 10ms;
+
+// A leader at 150 beats a minute: its clocks land in the inbox a few milliseconds before their
+// time, as a sound server's period brings them, each stamped with its time on the grid.
+class Leader {
+public:
+    static constexpr std::chrono::nanoseconds period{
+        std::chrono::nanoseconds(60'000'000'000 / 150 / 24)};
+
+    Leader(ClockInbox& inbox, const SteppedClock& clock) : inbox_(inbox), clock_(clock) {}
+
+    void send(std::uint8_t status) { inbox_.push({steadyNanos(clock_.now()), status}); }
+    // Starts a run of clocks whose first comes 30 ms from now.
+    void startClocks() {
+        next_ = clock_.now() + 30ms;
+        running_ = true;
+        firstOfRun_ = next_;
+    }
+    void stopClocks() { running_ = false; }
+    // Hands over the clocks due within the next 5 ms.
+    void feed() {
+        while (running_ && next_ - 5ms <= clock_.now()) {
+            inbox_.push({steadyNanos(next_), midi::timingClock});
+            times.push_back(next_);
+            next_ += period;
+        }
+    }
+    TimePoint firstOfRun() const { return firstOfRun_; }
+
+    std::vector<TimePoint> times;
+
+private:
+    ClockInbox& inbox_;
+    const SteppedClock& clock_;
+    bool running_ = false;
+    TimePoint next_;
+    TimePoint firstOfRun_;
+};
+
+// How far `time` lies from the nearest of every `step`th clock of the run that began at
+// `first`, in microseconds.
+double microsOffGrid(TimePoint time, TimePoint first, int step = 6) {
+    const double clocks = std::chrono::duration<double>(time - first).count() /
+                          std::chrono::duration<double>(Leader::period).count();
+    const double steps = clocks / step;
+    return std::fabs(steps - std::round(steps)) * step *
+           std::chrono::duration<double, std::micro>(Leader::period).count();
+}
+
+class ClockFollowingTest : public ::testing::Test {
+protected:
+    ClockFollowingTest() {
+        clock.set(TimePoint(10s));
+        midi.port = portLead;
+        session.load();
+    }
+    ~ClockFollowingTest() override { following.reset(); }
+
+    void follow(bool saysNoServer) {
+        following = std::make_unique<ClockFollowing>(inbox, midi, 4, saysNoServer, messages);
+        following->attach(session);
+    }
+
+    // Moves the clock on a millisecond at a time, as a shell's millisecond timers wake the
+    // session, feeding the leader's clocks on the way, until `done` or for at most `span`.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds span) {
+        const TimePoint end = clock.now() + span;
+        while (!done()) {
+            if (clock.now() >= end) {
+                return false;
+            }
+            clock.set(clock.now() + 1ms);
+            leader.feed();
+            if (const auto wake = session.nextWakeUp(); wake && *wake <= clock.now()) {
+                session.runDue(clock.now());
+            }
+        }
+        return true;
+    }
+    void runFor(std::chrono::milliseconds span) {
+        runUntil([] { return false; }, span);
+    }
+
+    SteppedClock clock;
+    testing::TickRecorder midi{clock};
+    Session session{midi, ZUMBREL_DATA_DIR, clock.source()};
+    ClockInbox inbox;
+    std::ostringstream messages;
+    Leader leader{inbox, clock};
+    std::unique_ptr<ClockFollowing> following;
+};
+
+TEST_F(ClockFollowingTest, FollowsStartStopAndContinueWithTicksOnTheClocks) {
+    follow(false);
+    leader.send(midi::start);
+    leader.startClocks();
+    ASSERT_TRUE(runUntil([this] { return session.form().timer().enabled; }, 1000ms));
+    ASSERT_TRUE(runUntil([this] { return midi.dues.size() >= 8; }, 3000ms));
+    const TimePoint first = leader.firstOfRun();
+    for (std::size_t i = 0; i < midi.dues.size(); ++i) {
+        // Due a port's lead before its clock, which falls on a multiple of six clocks.
+        EXPECT_LT(microsOffGrid(midi.dues[i] + portLead, first), 2.0) << i;
+        // Run ahead of its due time, so that a late wake-up still finds it on time, but never
+        // earlier than that.
+        EXPECT_GE(midi.ranAt[i], midi.dues[i] - placedTickRunAhead) << i;
+        EXPECT_LT(std::chrono::abs(midi.intervals[i] - 6 * Leader::period), 2us) << i;
+    }
+    // The tempo strip changes the form's interval, not the ticks.
+    session.apply(Action::mouseDown(ControlId::tempo, -1, {leftButton, 30.0f, 30.0f}));
+    const std::size_t beforePress = midi.dues.size();
+    ASSERT_TRUE(runUntil([&] { return midi.dues.size() >= beforePress + 3; }, 2000ms));
+    EXPECT_LT(std::chrono::abs(midi.intervals.back() - 6 * Leader::period), 2us);
+
+    leader.send(midi::stop);
+    ASSERT_TRUE(runUntil([this] { return !session.form().timer().enabled; }, 1000ms));
+    EXPECT_EQ(session.form().captions().command1, "Start");
+    const std::size_t ticksAtStop = midi.dues.size();
+    runFor(200ms);
+    EXPECT_LE(midi.dues.size(), ticksAtStop + 1); // at most the tick placed already
+
+    leader.send(midi::resume);
+    ASSERT_TRUE(runUntil([this] { return session.form().timer().enabled; }, 1000ms));
+    const std::size_t ticksAtContinue = midi.dues.size();
+    ASSERT_TRUE(runUntil([&] { return midi.dues.size() >= ticksAtContinue + 3; }, 3000ms));
+    // The clocks never paused, so the ticks are still on them; the clocks heard while stopped
+    // did not move the song position, so not on every sixth of the first run.
+    EXPECT_LT(microsOffGrid(midi.dues.back() + portLead, first, 1), 2.0);
+    EXPECT_EQ(messages.str(), "");
+}
+
+TEST_F(ClockFollowingTest, StopsOnceWhenTheClocksStopComing) {
+    follow(false);
+    leader.send(midi::start);
+    leader.startClocks();
+    ASSERT_TRUE(runUntil([this] { return midi.dues.size() >= 3; }, 3000ms));
+    leader.stopClocks();
+    const TimePoint cut = clock.now();
+    ASSERT_TRUE(runUntil([this] { return !session.form().timer().enabled; }, 1500ms));
+    const auto stoppedAfter = clock.now() - cut;
+    EXPECT_GE(stoppedAfter, 450ms);
+    EXPECT_LT(stoppedAfter, 650ms);
+    runFor(100ms);
+    EXPECT_EQ(messages.str(), "zumbrel: the MIDI clock stopped coming; stopping\n");
+    // No tick is run long after the last clock.
+    EXPECT_LT(midi.dues.back() - leader.times.back(), 250ms);
+}
+
+TEST_F(ClockFollowingTest, StartedByHandWithoutAClockStopsAndSaysSo) {
+    follow(false);
+    session.setRunning(true);
+    ASSERT_TRUE(runUntil([this] { return !session.form().timer().enabled; }, 1500ms));
+    EXPECT_TRUE(midi.dues.empty());
+    EXPECT_EQ(messages.str(), "zumbrel: no MIDI clock came in on midi_in; stopping\n");
+}
+
+TEST_F(ClockFollowingTest, WithoutAJackServerTheOwnTimerTicks) {
+    follow(true);
+    inbox.setPort(ClockInbox::Port::noServer);
+    ASSERT_TRUE(runUntil([this] { return !following->placesTicks(); }, 1000ms));
+    session.setRunning(true);
+    ASSERT_TRUE(runUntil([this] { return midi.dues.size() >= 3; }, 2000ms));
+    EXPECT_EQ(midi.intervals.back(), std::chrono::nanoseconds(50ms)); // the form's interval
+    inbox.setPort(ClockInbox::Port::closed);
+    inbox.setPort(ClockInbox::Port::noServer); // tried again: said only once
+    runFor(50ms);
+    EXPECT_EQ(messages.str(),
+              "zumbrel: --follow-clock: no JACK server, so no MIDI clock can be followed\n");
+    inbox.setPort(ClockInbox::Port::open); // a JACK server after all
+    EXPECT_TRUE(runUntil([this] { return following->placesTicks(); }, 1000ms));
+}
+
+} // namespace
+} // namespace zumbrel
