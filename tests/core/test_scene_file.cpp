@@ -57,7 +57,7 @@ TEST(SceneFile, WritesTheSameTextUnderADecimalCommaLocale) {
     const SceneState scene = playedScene();
     const std::string inC = encodeScene(scene);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-        << "the de_DE.UTF-8 locale is missing: scripts/setup.sh generates it";
+        << "the de_DE.UTF-8 locale is missing: scripts/setup.sh test generates it";
     const std::string inGerman = encodeScene(scene);
     LoadedForm form;
     const SceneState read = decodeScene(inGerman, geometryOf(form.form), "scene.zumbrel");
