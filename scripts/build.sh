@@ -6,5 +6,5 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMBREL_WERROR=ON \
-  -DZUMBREL_BUILD_TESTS=ON -DZUMBREL_PRECOMPILE_HEADERS=OFF >/dev/null
+  -DZUMBREL_BUILD_TESTS=ON >/dev/null
 cmake --build "$build"

@@ -13,7 +13,6 @@ fi
 # Optimised as the tested build (-O2), but without its debug information, which takes a fifth
 # of the compile time.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DZUMBREL_WERROR=OFF -DZUMBREL_BUILD_TESTS=OFF \
-  -DZUMBREL_PRECOMPILE_HEADERS=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DZUMBREL_WERROR=OFF -DZUMBREL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target zumbrel
 exec "$build/bin/zumbrel" "$@"
