@@ -8,10 +8,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfluidsynth-dev libpulse-dev libsystemd-dev dbus-daemon timgm6mb-soundfont musescore-general-soundfont-small
   fonts-liberation2
-  nlohmann-json3-dev libcli11-dev libsndfile1-dev libsmf-dev libpng-dev
+  nlohmann-json3-dev libcli11-dev libsndfile1-dev libsmf-dev libpng-dev liblo-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick liblo-tools
   pulseaudio pulseaudio-utils sox python3 python3-mido
   libqt6svg6 x11-utils desktop-file-utils appstream man-db dpkg-dev file lintian
   locales libxml2-utils shared-mime-info

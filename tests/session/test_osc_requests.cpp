@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -211,6 +213,31 @@ TEST_F(OscActionsTest, StateHasEveryControlWithAValueAndTheTableEveryAddress) {
             return row[0] == address;
         })) << address;
     }
+}
+
+} // namespace
+} // namespace zumbrel
+
+namespace zumbrel {
+namespace {
+
+// The README's table of addresses is the one the program answers to: between its two markers
+// it holds exactly what oscAddressTable() gives, row for row (the failure prints the table).
+TEST(OscAddresses, TheReadmesTableIsTheProgramsOwn) {
+    std::string table = "| address | arguments | what it does |\n| --- | --- | --- |\n";
+    for (const auto& row : oscAddressTable()) {
+        table += "| `" + row[0] + "` | " + row[1] + " | " + row[2] + " |\n";
+    }
+    std::ifstream readme(ZUMBREL_README);
+    ASSERT_TRUE(readme) << ZUMBREL_README;
+    const std::string text((std::istreambuf_iterator<char>(readme)),
+                           std::istreambuf_iterator<char>());
+    const std::string begin = "<!-- osc-table -->\n";
+    const std::size_t from = text.find(begin);
+    const std::size_t to = text.find("<!-- /osc-table -->");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(text.substr(from + begin.size(), to - from - begin.size()), table);
 }
 
 } // namespace
