@@ -8,7 +8,7 @@
 // "note USEC HEXBYTES" (note-ons and program changes only), and "ready" once its ports are there.
 // Only the process thread touches the ports; lines travel through lock-free ring buffers both ways.
 //
-// usage: jack_controller CLIENT_NAME ; ends at the end of its input or on SIGTERM
+// usage: jack_controller CLIENT_NAME [--woke] ; ends at the end of its input or on SIGTERM
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
@@ -38,6 +38,7 @@ jack_port_t* notesIn = nullptr;
 jack_ringbuffer_t* toSend = nullptr; // 3 bytes a message
 jack_ringbuffer_t* heard = nullptr;  // Events
 std::atomic<bool> ending{false};
+jack_time_t woke = 0; // when the process thread woke for this cycle
 
 jack_time_t frameTime(jack_nframes_t frames, jack_nframes_t frame) {
     jack_nframes_t first = 0;
@@ -47,7 +48,20 @@ jack_time_t frameTime(jack_nframes_t frames, jack_nframes_t frame) {
     if (jack_get_cycle_times(client, &first, &start, &next, &period) != 0 || frames == 0) {
         return jack_get_time();
     }
+    // An estimate of the next cycle that does not follow this one gives no length.
+    if (next <= start || frame >= frames) {
+        return start;
+    }
     return start + (next - start) * frame / frames;
+}
+
+// With --woke, each message is stamped with when the process thread woke for its cycle: the
+// clock that other programs (an OSC sender, a mouse driver) read too. A dummy server's cycle
+// estimates may lag that clock by tens of milliseconds when it runs late.
+bool stampWoke = false;
+
+jack_time_t stamp(jack_nframes_t frames, jack_nframes_t frame) {
+    return stampWoke ? woke : frameTime(frames, frame);
 }
 
 void keep(char kind, jack_time_t usec, const unsigned char* bytes, std::size_t size = 3) {
@@ -75,18 +89,19 @@ void readPort(jack_port_t* port, jack_nframes_t frames, char kind) {
             !(type == 0xC0 || (type == 0x90 && event.size == 3 && event.buffer[2] != 0))) {
             continue;
         }
-        keep(kind, frameTime(frames, event.time), event.buffer, event.size);
+        keep(kind, stamp(frames, event.time), event.buffer, event.size);
     }
 }
 
 int process(jack_nframes_t frames, void*) {
+    woke = jack_get_time();
     void* buffer = jack_port_get_buffer(out, frames);
     jack_midi_clear_buffer(buffer);
     unsigned char bytes[3];
     while (jack_ringbuffer_read_space(toSend) >= 3) {
         jack_ringbuffer_read(toSend, reinterpret_cast<char*>(bytes), 3);
         if (jack_midi_event_write(buffer, 0, bytes, 3) == 0) {
-            keep('s', frameTime(frames, 0), bytes);
+            keep('s', stamp(frames, 0), bytes);
         }
     }
     readPort(feedbackIn, frames, 'f');
@@ -111,10 +126,11 @@ void print() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: jack_controller CLIENT_NAME\n");
+    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--woke") != 0)) {
+        std::fprintf(stderr, "usage: jack_controller CLIENT_NAME [--woke]\n");
         return 2;
     }
+    stampWoke = argc == 3;
     std::signal(SIGTERM, [](int) { ending.store(true); });
     std::signal(SIGINT, [](int) { ending.store(true); });
     client = jack_client_open(argv[1], JackNoStartServer, nullptr);
