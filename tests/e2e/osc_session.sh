@@ -48,13 +48,15 @@ send /zumbrel/playfield ii 200 120
 send /zumbrel/undo
 send /zumbrel/voice/2/chord i 1
 sleep 1
+
+# What the subscription sent, before anything was asked of /zumbrel/state.
+cp "$work/dump.out" "$work/subscribed.out"
+grep -q " /zumbrel/voice/1/instrument f" "$work/subscribed.out" || fail "no change of the instrument reached the subscriber"
+grep -q " /zumbrel/scale/minor i 1" "$work/subscribed.out" || fail "no change of the scale reached the subscriber"
+grep -q " /zumbrel/start i 1" "$work/subscribed.out" || fail "Start did not reach the subscriber"
+grep -q " /zumbrel/note iii [1-3] [0-9]* [0-9]*" "$work/subscribed.out" || fail "no notes reached the subscriber"
 send /zumbrel/state i "$reply_port"
 sleep 0.5
-
-grep -q " /zumbrel/voice/1/instrument f" "$work/dump.out" || fail "no change of the instrument reached the subscriber"
-grep -q " /zumbrel/scale/minor i 1" "$work/dump.out" || fail "no change of the scale reached the subscriber"
-grep -q " /zumbrel/start i 1" "$work/dump.out" || fail "Start did not reach the subscriber"
-grep -q " /zumbrel/note iii [1-3] [0-9]* [0-9]*" "$work/dump.out" || fail "no notes reached the subscriber"
 [ "$(grep -c " /zumbrel/voice/2/chord i 1" "$work/dump.out")" -ge 2 ] ||
     fail "/zumbrel/state did not answer with the chord's value"
 for address in tempo key offset conductor/speed voice/3/volume voice/1/solo scale/major; do
