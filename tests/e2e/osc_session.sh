@@ -6,7 +6,8 @@
 # Wrong addresses, types and ranges and malformed packets (bad padding, cut short, strings
 # without end, a bundle) are ignored with one line for each kind of fault; a flood of 100,000
 # messages in 5 s leaves the program answering, its memory flat, and says once that some were
-# dropped if any were. Nothing of it listens beyond 127.0.0.1.
+# dropped if any were, and the ticks keep their pace through it. Nothing of it listens beyond
+# 127.0.0.1.
 # usage: osc_session.sh <zumbrel program> <data folder> <zumbrel-script program>
 set -euo pipefail
 source "$(dirname "$0")/sync_session.sh"
@@ -136,4 +137,28 @@ wait_for_exit 5000 || fail "Bye bye did not end the program"
     >"$work/replay.log" 2>&1 || fail "the replay failed: $(tail -n 3 "$work/replay.log")"
 cmp -s "$work/recorded.mid" "$work/replayed.mid" || fail "the replayed MIDI file differs from the recording"
 grep -q '"control":"Picture1"' "$journal" || fail "the blocks drawn over OSC are not in the journal"
+
+# The ticks kept their pace through the flood: the ticks run per second between its first and
+# last action against those between Start and the flood, both read from the journal (each
+# action notes the ticks run before it and its moment).
+/usr/bin/python3 - "$journal" <<'PYTHON' || fail "the flood held up the ticks"
+import json, sys
+entries = []
+for line in open(sys.argv[1]):
+    try:
+        entries.append(json.loads(line))
+    except ValueError:
+        pass
+routes = [e for e in entries if e.get("kind") in ("click", "mousedown")]
+start = next(e for e in routes if e.get("control") == "Command1")
+flood = [e for e in routes if e.get("control") == "Picture4" and e.get("index") == 2]
+if len(flood) < 20:
+    sys.exit(f"only {len(flood)} actions of the flood were journalled: too few to judge")
+def rate(a, b):
+    return (b["tick"] - a["tick"]) / ((b["at"] - a["at"]) / 1e9)
+before, during = rate(start, flood[0]), rate(flood[0], flood[-1])
+print(f"ticks per second: {before:.2f} before the flood, {during:.2f} during it "
+      f"({len(flood)} actions of the flood applied)")
+sys.exit(0 if during >= 0.9 * before else "the ticks slowed down during the flood")
+PYTHON
 echo "$name: passed"
