@@ -42,7 +42,8 @@ find_window
 wait_for 10 jack_lsp zumbrel:control_out || fail "no port zumbrel:control_out"
 jack_connect ctl:midi_out zumbrel:midi_in
 jack_connect zumbrel:control_out ctl:feedback_in
-# The balls run, so that the ticks' own work is there beside the controls'.
+# The balls run at a tick of 50 ms, so that the ticks' own work is there beside the controls'.
+oscsend 127.0.0.1 9000 /zumbrel/tempo i 50
 click "${seed_button[@]}"
 keys space
 sleep 1
@@ -110,7 +111,8 @@ rows = [
     ("mouse -> midi_out", figures(mouse, "note", "c1")),
 ]
 mouse_p = {"control_out": rows[4][1], "midi_out": rows[5][1]}
-print(f"{'path':22} {'p50 ms':>8} {'p99 ms':>8} {'n':>4}  (p50, p99 / mouse)")
+goal = 50 + 2  # one tick plus 2 ms
+print(f"{'path':22} {'p50 ms':>8} {'p99 ms':>8} {'n':>4}  (p50, p99 / mouse)  p99 within {goal} ms")
 failed = False
 for name, got in rows:
     if got is None:
@@ -119,6 +121,6 @@ for name, got in rows:
         continue
     base = mouse_p[name.split()[-1]]
     ratio = f"({got[0] / base[0]:.2f}, {got[1] / base[1]:.2f})" if base else ""
-    print(f"{name:22} {got[0]:8.2f} {got[1]:8.2f} {got[2]:4d}  {ratio}")
+    print(f"{name:22} {got[0]:8.2f} {got[1]:8.2f} {got[2]:4d}  {ratio:14}  {'yes' if got[1] <= goal else 'no'}")
 sys.exit(1 if failed else 0)
 PYTHON
