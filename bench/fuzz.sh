@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 printf '%-12s %8s %12s %10s %8s %8s %9s\n' target seconds runs "runs/s" cov features findings
-for target in tables script scene; do
+for target in tables script scene osc; do
   fuzzer="$build/bin/fuzz_$target"
   [ -x "$fuzzer" ] || { echo "no $fuzzer; run scripts/sanitize.sh first" >&2; exit 1; }
   mkdir "$work/$target"

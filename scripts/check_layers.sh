@@ -23,9 +23,10 @@ declare -A allowed=(
   [session]="base time playfield music form scene session"
   [audio]="base time music audio"
   [link]="base time session link"
+  [osc]="base time playfield music form scene session osc"
   [shells/launch]="base time playfield music shells/launch"
   [shells/script]="base time playfield music form scene session audio shells/launch shells/script"
-  [shells/window]="base time playfield music form scene session audio link shells/launch shells/window"
+  [shells/window]="base time playfield music form scene session audio link osc shells/launch shells/window"
 )
 
 # The layer a file lies in: its folder under src/, the shells by their own folder.
@@ -68,13 +69,13 @@ done < <(grep -rn -E --include='*.h' --include='*.cpp' --include='*.hpp' \
 core_files=$(find "${core_chain[@]}" -name '*.h' -o -name '*.cpp')
 # shellcheck disable=SC2086
 if hits=$(grep -n -E \
-    '#include <(Q[A-Za-z]*|fluidsynth[^>]*|pulse/[^>]*|jack/[^>]*|systemd/[^>]*|ableton/[^>]*)>' \
+    '#include <(Q[A-Za-z]*|fluidsynth[^>]*|pulse/[^>]*|jack/[^>]*|systemd/[^>]*|ableton/[^>]*|lo/[^>]*)>' \
     $core_files); then
   report "the core must not include toolkit, synthesiser, sound-server or network headers:"
   echo "$hits"
 fi
 
-outside_files=$(find audio link -name '*.h' -o -name '*.cpp')
+outside_files=$(find audio link osc -name '*.h' -o -name '*.cpp')
 # shellcheck disable=SC2086
 if hits=$(grep -n -E '#include <Q[A-Za-z]*>' $outside_files); then
   report "the sound layer and the network session must not include toolkit headers:"
@@ -85,6 +86,13 @@ fi
 if hits=$(grep -rn --include='*.h' --include='*.cpp' --include='*.hpp' -E \
     '#include [<"]ableton/' . | grep -v '^\./link/'); then
   report "only src/link may include the network session's headers (ableton/):"
+  echo "$hits"
+fi
+
+# The OSC library stays inside src/osc.
+if hits=$(grep -rn --include='*.h' --include='*.cpp' --include='*.hpp' -E \
+    '#include [<"]lo/' . | grep -v '^\./osc/'); then
+  report "only src/osc may include the OSC library's headers (lo/):"
   echo "$hits"
 fi
 
@@ -99,7 +107,7 @@ fi
 # The chain as ARCHITECTURE.md draws it: the map must say what is checked here.
 chain=$(printf ' <- %s' "${core_chain[@]}")
 summary=("core: ${chain# <- }")
-for layer in audio link shells/launch shells/script shells/window; do
+for layer in audio link osc shells/launch shells/script shells/window; do
   summary+=("$layer on: ${allowed[$layer]% "$layer"}")
 done
 for line in "${summary[@]}"; do

@@ -29,7 +29,7 @@ export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer_leaks.supp:print_suppr
 # scratch corpus, never into the repository. A finding stops the test run.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in tables script scene; do
+for target in tables script scene osc; do
   mkdir "$work/$target"
   mkdir -p "$build/fuzz-findings"
   echo "fuzz_$target: ${fuzz_seconds} s"

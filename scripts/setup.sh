@@ -17,7 +17,7 @@ play_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
   libfluidsynth-dev libpulse-dev libsystemd-dev ableton-link-dev
-  nlohmann-json3-dev libcli11-dev libsndfile1-dev libpng-dev
+  nlohmann-json3-dev libcli11-dev libsndfile1-dev libpng-dev liblo-dev
   timgm6mb-soundfont fonts-liberation2
 )
 
@@ -32,7 +32,7 @@ test_packages=(
   pulseaudio pulseaudio-utils dbus-daemon sox python3 python3-mido
   musescore-general-soundfont-small
   desktop-file-utils appstream man-db dpkg-dev file lintian libxml2-utils shared-mime-info
-  locales iproute2 util-linux
+  locales iproute2 util-linux liblo-tools
 )
 
 installed() {

@@ -131,14 +131,20 @@ AudioDriver::Ended JackDriver::serve(Client& client) {
             jack_port_register(client_, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
         midiOut_.store(
             jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
-        if (ports_.clockIn != nullptr) {
+        if (ports_.clockIn != nullptr || ports_.controlIn != nullptr) {
             midiIn_.store(
                 jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0));
         }
+        if (ports_.controlOut != nullptr) {
+            controlOut_.store(jack_port_register(client_, "control_out", JACK_DEFAULT_MIDI_TYPE,
+                                                 JackPortIsOutput, 0));
+        }
     }
-    const bool ready = active && outLeft_.load() != nullptr && outRight_.load() != nullptr &&
-                       midiOut_.load() != nullptr &&
-                       (ports_.clockIn == nullptr || midiIn_.load() != nullptr);
+    const bool ready =
+        active && outLeft_.load() != nullptr && outRight_.load() != nullptr &&
+        midiOut_.load() != nullptr &&
+        ((ports_.clockIn == nullptr && ports_.controlIn == nullptr) || midiIn_.load() != nullptr) &&
+        (ports_.controlOut == nullptr || controlOut_.load() != nullptr);
     if (ready && ports_.clockIn != nullptr) {
         ports_.clockIn->setPort(ClockInbox::Port::open);
     }
@@ -162,6 +168,7 @@ AudioDriver::Ended JackDriver::serve(Client& client) {
     outRight_.store(nullptr);
     midiOut_.store(nullptr);
     midiIn_.store(nullptr);
+    controlOut_.store(nullptr);
     if (ports_.clockIn != nullptr) {
         ports_.clockIn->setPort(ClockInbox::Port::closed);
     }
@@ -195,6 +202,7 @@ int JackDriver::process(std::uint32_t frames) {
     audioClient_->renderBlock(block);
     readClockIn(frames, block.timelineNanos.value_or(cycle.start),
                 static_cast<double>(cycle.end - cycle.start) / frames);
+    writeControlOut(frames);
     return 0;
 }
 
@@ -214,10 +222,37 @@ void JackDriver::readClockIn(std::uint32_t frames, std::int64_t cycleStart, doub
             continue;
         }
         const std::uint8_t status = event.buffer[0];
+        const std::int64_t heard = cycleStart + std::llround(event.time * nanosPerFrame);
         if (status == midi::timingClock || status == midi::start || status == midi::resume ||
             status == midi::stop) {
-            ports_.clockIn->push({cycleStart + std::llround(event.time * nanosPerFrame), status});
+            if (ports_.clockIn != nullptr) {
+                ports_.clockIn->push({heard, status});
+            }
+            continue;
         }
+        const std::uint8_t kind = midi::kindOf(status);
+        if (ports_.controlIn != nullptr && event.size >= 3 &&
+            (kind == midi::controlChange || kind == midi::noteOn || kind == midi::noteOff)) {
+            ports_.controlIn->push({heard, status, event.buffer[1], event.buffer[2]});
+        }
+    }
+}
+
+void JackDriver::writeControlOut(std::uint32_t frames) {
+    jack_port_t* out = controlOut_.load(std::memory_order_acquire);
+    if (out == nullptr) {
+        return;
+    }
+    void* buffer = jack_port_get_buffer(out, frames);
+    jack_midi_clear_buffer(buffer);
+    // What does not fit this cycle waits for the next.
+    while (jack_midi_max_event_size(buffer) >= 3) {
+        const std::optional<ShortMidiMessage> message = ports_.controlOut->take();
+        if (!message) {
+            break;
+        }
+        const std::uint8_t bytes[3] = {message->status, message->data1, message->data2};
+        jack_midi_event_write(buffer, 0, bytes, sizeof bytes);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audio_driver.h"
+#include "base/message_inbox.h"
 #include "time/clock_inbox.h"
 
 #include <atomic>
@@ -21,6 +22,11 @@ struct JackPorts {
     std::string midiConnect; // a JACK port to connect the MIDI port to, or empty
     // A MIDI input port, midi_in, whose clock, Start, Continue and Stop go here; none when null.
     ClockInbox* clockIn = nullptr;
+    // Where the channel messages of midi_in go (a controller's CCs and notes); none when null.
+    MidiMessageInbox* controlIn = nullptr;
+    // What goes out on a MIDI port of its own, control_out (a controller's motorised faders
+    // and lights); no such port when null.
+    MidiMessageInbox* controlOut = nullptr;
 };
 
 // The program as a JACK client named "zumbrel": two audio ports (out_left, out_right) and a
@@ -29,7 +35,9 @@ struct JackPorts {
 // managers and patchbays do), and every period is rendered from the first one on. The buffer
 // size may change while the client runs (PipeWire's JACK service does this); the period
 // reported follows it. With an inbox for a clock to follow, there is also a MIDI input port
-// (midi_in): its real-time messages are handed over, each with the time of its frame.
+// (midi_in): its real-time messages are handed over, each with the time of its frame. With an
+// inbox for a controller, midi_in is there too and its channel messages go there; control_out
+// sends what the controller is to show, apart from the notes and clock of midi_out.
 //
 // A JACK server is never started: serve() only reaches one that runs already, and returns when
 // it shuts down.
@@ -57,6 +65,8 @@ private:
     // The process thread: hands the clock messages of midi_in to the inbox, each timed on the
     // output's time line from the cycle's start and the length of its frames.
     void readClockIn(std::uint32_t frames, std::int64_t cycleStart, double nanosPerFrame);
+    // The process thread: what the controller is to show goes out on control_out.
+    void writeControlOut(std::uint32_t frames);
     void connectPorts();
     void ended();
     std::int64_t followJackClock();
@@ -70,6 +80,7 @@ private:
     std::atomic<jack_port_t*> outRight_{nullptr};
     std::atomic<jack_port_t*> midiOut_{nullptr};
     std::atomic<jack_port_t*> midiIn_{nullptr};
+    std::atomic<jack_port_t*> controlOut_{nullptr};
     Client* audioClient_ = nullptr;
     // JACK keeps time on a clock of its own; this turns its microseconds into the steady clock.
     // Process thread (and the serving thread before the client is active).

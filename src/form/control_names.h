@@ -78,6 +78,8 @@ std::optional<ControlId> controlOfFormName(std::string_view formName);
 struct ControlMember {
     ControlId id;
     int member = -1;
+
+    bool operator==(const ControlMember&) const = default;
 };
 
 // The name of a control or of one of its members: "start", "voice 2 speed", "scale".

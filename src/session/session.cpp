@@ -78,7 +78,19 @@ void Session::changed(TimePoint now) {
     if (shell_ != nullptr) {
         shell_->stateChanged();
     }
+    for (SessionInput* input : inputs_) {
+        input->stateChanged(form_);
+    }
     wakeUpChanged();
+}
+
+void Session::addInput(SessionInput* input) {
+    inputs_.push_back(input);
+    input->stateChanged(form_);
+}
+
+void Session::removeInput(SessionInput* input) {
+    inputs_.erase(std::remove(inputs_.begin(), inputs_.end(), input), inputs_.end());
 }
 
 void Session::wakeUpChanged() {
@@ -96,6 +108,10 @@ std::optional<Session::TimePoint> Session::nextWakeUp() const {
 }
 
 void Session::runDue(TimePoint now) {
+    // What came from outside goes first: a knob turned before a tick sounds in it.
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+        inputs_[i]->takeNews(*this);
+    }
     if (TickTiming* timing = tickClock_.timing()) {
         timing->takeNews(now);
         // The timing may have gone while it took its news.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace zumbrel {
 
@@ -28,6 +29,20 @@ public:
     virtual void sessionEnding() {}
     // The session has ended: the program ends.
     virtual void endProgram() {}
+};
+
+class Session;
+
+// A way in from outside the session (a MIDI controller, the network) whose messages arrive on
+// threads of their own and wait in an inbox: the session asks it to apply them on its own
+// thread, through its door, before the tick due, and tells it whenever the form changed.
+class SessionInput {
+public:
+    virtual ~SessionInput() = default;
+    // Applies what came in, a bounded amount at a time; asks session.wakeSoon() for more.
+    virtual void takeNews(Session& session) = 0;
+    // The form may have changed (an action from anywhere, a tick, a scene opened).
+    virtual void stateChanged(const ZumbrelForm& /*form*/) {}
 };
 
 // One session of the toy: the form, the MIDI output it plays through, when its ticks are due
@@ -84,6 +99,11 @@ public:
     // From any thread: asks the shell to call runDue soon.
     void wakeSoon();
 
+    // From now on `input` (which outlives its time here) is asked for its news at each run
+    // and told of each change, until it is taken away.
+    void addInput(SessionInput* input);
+    void removeInput(SessionInput* input);
+
     // From now on `timing` (which outlives its time here) places the ticks whenever it says so;
     // nullptr for the own timer alone.
     void setTickTiming(TickTiming* timing);
@@ -118,6 +138,7 @@ private:
     SessionShell* shell_ = nullptr;
     std::int64_t ticksRun_ = 0;
     std::optional<TimePoint> nextNews_; // when the tick timing wants to be asked for news
+    std::vector<SessionInput*> inputs_;
 };
 
 } // namespace zumbrel

@@ -4,11 +4,14 @@
 #include "music/midi_file_writer.h"
 #include "music/session_recorder.h"
 #include "music/tables.h"
+#include "osc/osc_input.h"
 #include "scene/autosave.h"
 #include "scene/journal.h"
 #include "session/clock_following.h"
+#include "session/controller_input.h"
 #include "session/link_timing.h"
 #include "shells/launch/command_line.h"
+#include "shells/window/control_options.h"
 #include "shells/window/desktop_identity.h"
 #include "shells/window/display_check.h"
 #include "shells/window/link_options.h"
@@ -42,7 +45,36 @@ struct Launch {
     std::optional<Clock::time_point> endedAt;     // set when the window has closed
     zumbrel::ClockInbox* followedClock = nullptr; // --follow-clock: what midi_in hears
     zumbrel::SoundOptions sound;
+    zumbrel::ControlOptions control;
+    // A MIDI controller: what midi_in hears of it, what control_out sends it, its bindings.
+    zumbrel::MidiMessageInbox* controlIn = nullptr;
+    zumbrel::MidiMessageInbox* controlOut = nullptr;
+    zumbrel::ControllerBindings bindings;
+    std::filesystem::path controllerFile;
+    // --osc: what the network asks, and the notes played, told to subscribers.
+    zumbrel::OscInbox* oscInbox = nullptr;
+    zumbrel::OscReceiver* oscReceiver = nullptr;
+    zumbrel::NoteTap* noteTap = nullptr;
 };
+
+// The controller's bindings, read before anything else starts; a file that cannot be used
+// gives one line and no bindings at all.
+void readControllerBindings(Launch& launch) {
+    launch.controllerFile = launch.control.controllerFile.empty()
+                                ? zumbrel::defaultControllerFile()
+                                : std::filesystem::path(launch.control.controllerFile);
+    if (launch.controllerFile.empty()) {
+        return;
+    }
+    try {
+        launch.bindings = zumbrel::readControllerFile(launch.controllerFile);
+    } catch (const zumbrel::ControllerFileError& error) {
+        std::cerr << "zumbrel: " << error.what()
+                  << "; starting with no controller bindings (a binding learnt now replaces the "
+                     "file)"
+                  << std::endl;
+    }
+}
 
 // Reads the scene the session starts from, a file from the command line or the autosave,
 // before anything else starts. The exit status when the file cannot be used, which has been
@@ -121,6 +153,38 @@ int runWindow(zumbrel::MidiBackend& midiOutput, Launch& launch) {
             launch.sound.audio == "auto", std::cerr);
         following->attach(window.session());
     }
+    zumbrel::ControllerInput controller(*launch.controlIn, launch.controlOut, launch.bindings,
+                                        launch.controllerFile, std::cerr);
+    window.session().addInput(&controller);
+    window.setControllerInput(&controller);
+    window.answerDoorbell(launch.controlIn->doorbell());
+    // Taken away again on every way out, before the controller goes.
+    struct InputTaken {
+        zumbrel::ZumbrelWindow& window;
+        zumbrel::ControllerInput& controller;
+        ~InputTaken() {
+            window.setControllerInput(nullptr);
+            window.session().removeInput(&controller);
+        }
+    } inputTaken{window, controller};
+    std::optional<zumbrel::OscInput> osc;
+    if (launch.oscInbox != nullptr) {
+        osc.emplace(*launch.oscInbox, *launch.oscReceiver, launch.options.voiceChannels, std::cerr);
+        window.session().addInput(&*osc);
+        launch.noteTap->setListener(&*osc);
+        window.answerDoorbell(launch.oscInbox->doorbell());
+    }
+    struct OscTaken {
+        zumbrel::ZumbrelWindow& window;
+        std::optional<zumbrel::OscInput>& osc;
+        zumbrel::NoteTap* noteTap;
+        ~OscTaken() {
+            if (osc) {
+                noteTap->setListener(nullptr);
+                window.session().removeInput(&*osc);
+            }
+        }
+    } oscTaken{window, osc, launch.noteTap};
     if (launch.startScene) {
         sceneFiles.openRead(*launch.startScene, QString::fromStdString(launch.startFile));
     }
@@ -203,6 +267,7 @@ int main(int argc, char* argv[]) {
     zumbrel::addSceneOptions(commandLine, launch.scenes);
     zumbrel::addSoundOptions(commandLine, sound);
     zumbrel::addLinkOptions(commandLine, launch.link);
+    zumbrel::addControlOptions(commandLine, launch.control);
     if (const std::optional<int> status =
             zumbrel::parseCommandLine(commandLine, argc, argv, std::cout, std::cerr)) {
         return *status;
@@ -224,6 +289,7 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = readStartScene(launch)) {
         return *status;
     }
+    readControllerBindings(launch);
     if (!zumbrel::displayAvailable()) {
         std::cerr << zumbrel::noDisplayMessage << std::endl;
         return 1;
@@ -239,9 +305,28 @@ int main(int argc, char* argv[]) {
     zumbrel::ClockInbox clockInbox;
     launch.sound = sound;
     launch.followedClock = sound.followClock ? &clockInbox : nullptr;
+    zumbrel::MidiMessageInbox controlIn;
+    zumbrel::MidiMessageInbox controlOut;
+    launch.controlIn = &controlIn;
+    launch.controlOut = &controlOut;
     const std::unique_ptr<zumbrel::MidiBackend> midiOutput =
-        zumbrel::makeMidiOutput(sound, launch.followedClock);
-    const int status = runSession(*midiOutput, launch, sound.recordFile);
+        zumbrel::makeMidiOutput(sound, launch.followedClock, &controlIn, &controlOut);
+    zumbrel::NoteTap noteTap(*midiOutput);
+    zumbrel::OscInbox oscInbox;
+    std::optional<zumbrel::OscReceiver> oscReceiver;
+    if (launch.control.oscPort) {
+        oscReceiver.emplace(oscInbox, std::cerr);
+        if (const std::string error =
+                oscReceiver->listen(launch.control.oscHost, *launch.control.oscPort);
+            !error.empty()) {
+            std::cerr << "zumbrel: " << error << std::endl;
+            return exitUsageError;
+        }
+        launch.oscInbox = &oscInbox;
+        launch.oscReceiver = &*oscReceiver;
+        launch.noteTap = &noteTap;
+    }
+    const int status = runSession(noteTap, launch, sound.recordFile);
     zumbrel::letMidiOutputFinish(*midiOutput);
     return status;
 }

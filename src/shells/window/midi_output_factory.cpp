@@ -6,7 +6,9 @@
 
 namespace zumbrel {
 
-std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options, ClockInbox* clockIn) {
+std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options, ClockInbox* clockIn,
+                                            MidiMessageInbox* controlIn,
+                                            MidiMessageInbox* controlOut) {
     if (options.audio == "none") {
         return std::make_unique<NullMidiBackend>();
     }
@@ -16,7 +18,7 @@ std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options, ClockIn
     std::vector<std::unique_ptr<AudioDriver>> drivers;
     if (jack) {
         drivers.push_back(std::make_unique<JackDriver>(
-            JackPorts{options.autoconnect, options.midiConnect, clockIn}));
+            JackPorts{options.autoconnect, options.midiConnect, clockIn, controlIn, controlOut}));
     }
     if (pulse) {
         drivers.push_back(std::make_unique<PulseDriver>());

@@ -75,6 +75,10 @@ void ZumbrelWindow::buildControls() {
         QWidget* widget = createControl(control, parent);
         placeControl(widget, control, parent);
         routeEvents(widget, control);
+        // Learning a MIDI controller takes the clicks on a control before it sees them.
+        widget->setProperty("zumbrelControl", static_cast<int>(control.id));
+        widget->setProperty("zumbrelMember", control.index);
+        widget->installEventFilter(this);
         widget->setToolTip(toQString(controlHint(control.id)));
         controls_.insert(widget->objectName(), widget);
     }
@@ -93,8 +97,21 @@ void ZumbrelWindow::addShortcuts() {
         if (button == nullptr) {
             throw std::logic_error("no button " + controlName(id) + " for a shortcut");
         }
-        addKeyBinding({keys}, QString::fromUtf8(meaning), [button] { button->click(); });
+        // Escape leaves MIDI learn before it silences anything.
+        const bool silences = id == ControlId::silence;
+        addKeyBinding({keys}, QString::fromUtf8(meaning), [this, button, silences] {
+            if (silences && learning()) {
+                setLearning(false);
+                return;
+            }
+            button->click();
+        });
     }
+    addKeyBinding({QKeySequence(Qt::CTRL | Qt::Key_M)},
+                  QStringLiteral("MIDI learn: click a control, then move a knob or press a pad "
+                                 "to bind it (another mouse button removes a binding); Ctrl+M or "
+                                 "Escape ends it"),
+                  [this] { setLearning(!learning()); });
     addKeyBinding({QKeySequence(Qt::CTRL | Qt::Key_Z)},
                   QStringLiteral("Undo the last block, erase, Seed, Border or Clear"),
                   [this] { undoEdit(); });

@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <optional>
@@ -100,8 +102,65 @@ void ZumbrelWindow::openScene(const SceneState& scene, const QString& name,
 }
 
 void ZumbrelWindow::showSceneName(const QString& name) {
+    sceneName_ = name;
+    showTitle();
+}
+
+void ZumbrelWindow::showTitle() {
+    QString name = sceneName_;
+    if (learning()) {
+        const std::optional<ControlMember> target = controller_->target();
+        const OutsideControl* control = target ? outsideControl(*target) : nullptr;
+        name = control != nullptr ? QStringLiteral("MIDI learn: move a knob or press a pad for ") +
+                                        QString::fromStdString(control->name)
+                                  : QStringLiteral("MIDI learn: click a control, then move a knob");
+    }
     const QString caption = toQString(windowLayout().caption);
     setWindowTitle(name.isEmpty() ? caption : name + QStringLiteral(" \u2014 ") + caption);
+}
+
+void ZumbrelWindow::setControllerInput(ControllerInput* controller) {
+    controller_ = controller;
+    if (controller_ != nullptr) {
+        controller_->setLearnChanged([this] {
+            showTitle();
+            update();
+        });
+    }
+}
+
+void ZumbrelWindow::setLearning(bool learning) {
+    if (controller_ != nullptr) {
+        controller_->setLearning(learning);
+    }
+}
+
+void ZumbrelWindow::answerDoorbell(Doorbell& doorbell) {
+    if (doorbell.descriptor() < 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(doorbell.descriptor(), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &ZumbrelWindow::runDue);
+}
+
+bool ZumbrelWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (!learning() || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+                        type != QEvent::MouseButtonDblClick)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    // While learning, a click chooses the control and does nothing to the toy.
+    const QVariant id = watched->property("zumbrelControl");
+    if (type == QEvent::MouseButtonPress && id.isValid()) {
+        const ControlMember control{static_cast<ControlId>(id.toInt()),
+                                    watched->property("zumbrelMember").toInt()};
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            controller_->chooseTarget(control);
+        } else if (outsideControl(control) != nullptr) {
+            controller_->removeBinding(control);
+        }
+    }
+    return true;
 }
 
 void ZumbrelWindow::stateChanged() {
@@ -166,6 +225,15 @@ void ZumbrelWindow::dropEvent(QDropEvent* event) {
 void ZumbrelWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), toQColor(windowLayout().backColour));
+    if (learning()) {
+        // A frame round the whole window, in the margin the controls leave.
+        constexpr int frame = 6;
+        const QColor learnColour(230, 40, 160);
+        painter.fillRect(QRect(0, 0, width(), frame), learnColour);
+        painter.fillRect(QRect(0, height() - frame, width(), frame), learnColour);
+        painter.fillRect(QRect(0, 0, frame, height()), learnColour);
+        painter.fillRect(QRect(width() - frame, 0, frame, height()), learnColour);
+    }
 }
 
 void ZumbrelWindow::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/controller_input.h"
 #include "session/session.h"
 #include "shells/window/key_help.h"
 
@@ -50,6 +51,15 @@ public:
     // The name of the scene shown in the title; empty for none.
     void showSceneName(const QString& name);
 
+    // The MIDI controller the window teaches (Ctrl+M), which outlives its time here; nullptr
+    // for none. While learning, a click on a control chooses it and a click of another button
+    // removes its binding; neither acts on the toy.
+    void setControllerInput(ControllerInput* controller);
+    bool learning() const { return controller_ != nullptr && controller_->learning(); }
+    void setLearning(bool learning);
+    // Runs the session whenever the doorbell rings (news from another thread).
+    void answerDoorbell(Doorbell& doorbell);
+
     // A key binding that the help (F1) lists, in the order bound.
     void addKeyBinding(const QList<QKeySequence>& keys, const QString& meaning,
                        std::function<void()> action);
@@ -76,6 +86,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // What the session asks of its shell.
@@ -102,6 +113,8 @@ private:
     void showFormState();
     void showCaption(ControlId control, int index, const std::string& caption);
     void showIntroLabel();
+    // The title: the scene's name, or what learning asks for.
+    void showTitle();
 
     Session session_;
     QHash<QString, QWidget*> controls_;
@@ -112,6 +125,8 @@ private:
     QTimer wakeTimer_;
     std::function<void()> endProgram_;
     std::vector<KeyBinding> keyBindings_;
+    ControllerInput* controller_ = nullptr;
+    QString sceneName_;
 };
 
 } // namespace zumbrel
