@@ -18,6 +18,10 @@ packages=(
   ableton-link-dev iproute2 util-linux
 )
 
+# Only the tests use these: a MIDI clock leader of another make for the check that follows it.
+test_packages=(jack-midi-clock)
+packages+=("${test_packages[@]}")
+
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"
 }
