@@ -13,12 +13,17 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-// The fit looks at four beats of clocks at most, weighing each by its age: after a beat and a
-// third a clock counts a little over a third, so that a leader's jitter, and the wandering of
-// its beat that comes with it, averages out over some beats; a new tempo is not waited for,
-// as it starts the fit afresh.
+// The fit looks at four beats of clocks at most, weighing each by its age. Clocks that keep to
+// their grid are weighed as over half a beat: after that a clock counts a little over a third,
+// so that a clock held up on its way (the sound server stalled) soon counts for little. Clocks
+// that jitter by a millisecond or more are weighed as over a beat and a third, so that the
+// jitter, and the wandering of the leader's beat that comes with it, averages out over some
+// beats; a new tempo is not waited for either way, as it starts the fit afresh.
 constexpr std::size_t fitClocks = 96;
-constexpr double weightFallClocks = 32.0;
+constexpr double steadyWeightFallClocks = 12.0;
+constexpr double jitteredWeightFallClocks = 32.0;
+constexpr double steadyNoiseNanos = 0.2e6;
+constexpr double jitteredNoiseNanos = 1e6;
 // Clocks placed so far apart that no tempo explains them start the fit afresh.
 constexpr double minSlopeNanos = 1e6;   // 2500 beats a minute
 constexpr double maxSlopeNanos = 250e6; // 10 beats a minute
@@ -45,8 +50,11 @@ constexpr std::size_t clocksForFirstTick = 3;
 constexpr double clocksUntilSilence = 3.0;
 constexpr nanoseconds silenceMargin = std::chrono::milliseconds(50);
 
-// A tick that goes on from the one before lies at most half a clock off the fit's place.
+// A tick that goes on from the one before lies at most half a clock off the fit's place, and
+// no more than a few times the clocks' typical miss.
 constexpr double maxJumpOfClock = 0.5;
+constexpr double jumpOfNoise = 4.0;
+constexpr double smallestJumpNanos = 0.5e6;
 
 ClockFollower::TimePoint timeOf(double nanos) {
     return ClockFollower::TimePoint(nanoseconds(std::llround(nanos)));
@@ -107,9 +115,12 @@ void ClockFollower::hearClock(std::int64_t nanos) {
     }
     missesBeforeNewest_ = misses_;
     if (lastClockNanos_ && static_cast<double>(nanos - *lastClockNanos_) > silenceNanos()) {
+        // Clocks after a silence may come from another leader, or from the same one steadier
+        // than before: how they jittered then says nothing of how they jitter now, and a fit
+        // begun on clocks held up by a stall of the sound server must start afresh soon.
         recent_.clear();
         fit_.reset();
-        misses_ = {0.0, 0.0, 0, misses_.noise};
+        misses_ = {};
     } else if (fit_ && tempoChanged(nanos)) {
         // Only the clocks since the misses began count, and the one before them, which lies
         // on both tempos' grids.
@@ -159,11 +170,15 @@ void ClockFollower::refit() {
         return;
     }
     const HeardClock& newest = recent_.back();
+    const double jittered = std::clamp(
+        (misses_.noise - steadyNoiseNanos) / (jitteredNoiseNanos - steadyNoiseNanos), 0.0, 1.0);
+    const double fall =
+        steadyWeightFallClocks + jittered * (jitteredWeightFallClocks - steadyWeightFallClocks);
     double sumW = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
     for (const HeardClock& clock : recent_) {
         const double x = static_cast<double>(clock.sequence - newest.sequence);
         const double y = static_cast<double>(clock.nanos - newest.nanos);
-        const double w = std::exp(x / weightFallClocks);
+        const double w = std::exp(x / fall);
         sumW += w;
         sumX += w * x;
         sumY += w * y;
@@ -212,8 +227,11 @@ std::optional<FollowedTick> ClockFollower::tickAfter(const FollowedTick& previou
     }
     FollowedTick next = makeTick(previous.index + 1);
     const double goesOn = nanosOf(previous.at) + static_cast<double>(previous.interval.count());
-    const double jump = std::min(static_cast<double>(nanoseconds(smoothedJump).count()),
-                                 fit_->slope * maxJumpOfClock);
+    // As far as the clocks' jitter explains: a tick placed wrong while the fit was young is
+    // not carried on.
+    const double jump = std::min({std::max(misses_.noise * jumpOfNoise, smallestJumpNanos),
+                                  static_cast<double>(nanoseconds(smoothedJump).count()),
+                                  fit_->slope * maxJumpOfClock});
     if (std::fabs(goesOn - nanosOf(next.at)) > jump) {
         return next;
     }

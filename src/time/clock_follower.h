@@ -38,7 +38,7 @@ public:
     // While running, a clock that has not come for this long stops the toy.
     static constexpr std::chrono::milliseconds cutAfter{500};
     // The most by which a tick that goes on from the one before may lie off the fit's place;
-    // never more than half a clock.
+    // never more than half a clock, nor than a few times the clocks' typical miss.
     static constexpr std::chrono::milliseconds smoothedJump{10};
 
     // What a message did to the followed transport.

@@ -355,6 +355,8 @@ struct LeaderCase {
     double newBpm = 0.0;
     // A Stop after this many clocks and a Continue a second later; 0: none.
     int stopAfter = 0;
+    // After the Stop, a steady leader whose second to fourth clocks a stall held up by 4 ms.
+    bool steadyAfterStop = false;
 };
 
 void PrintTo(const LeaderCase& leader, std::ostream* out) {
@@ -380,7 +382,11 @@ std::vector<LeaderMessage> leaderMessages(const LeaderCase& leader, int clocks) 
             messages.push_back({grid - period / 2, midi::resume, 0.0});
         }
         double heard = grid;
-        switch (leader.jitter) {
+        const bool steady = leader.steadyAfterStop && clock >= leader.stopAfter;
+        if (steady && clock - leader.stopAfter >= 1 && clock - leader.stopAfter <= 3) {
+            heard += 4e6;
+        }
+        switch (steady ? Jitter::none : leader.jitter) {
         case Jitter::none:
             break;
         case Jitter::apart:
@@ -397,8 +403,8 @@ std::vector<LeaderMessage> leaderMessages(const LeaderCase& leader, int clocks) 
             break;
         }
         // A wandering leader's clocks are its grid: it keeps no other.
-        messages.push_back(
-            {heard, midi::timingClock, leader.jitter == Jitter::wandering ? heard : grid});
+        messages.push_back({heard, midi::timingClock,
+                            leader.jitter == Jitter::wandering && !steady ? heard : grid});
         grid += period;
     }
     return messages;
@@ -440,7 +446,11 @@ TEST_P(ClockFollowerLeaders, TheToysClockFollowsTheLeaderAndIsSteadierThanIt) {
             const ClockFollower::News news =
                 follower.receive(atNanos(messages[next].nanos), messages[next].status);
             if (news == ClockFollower::News::stopped) {
+                // The toy stops: what its ticks placed ahead would have sent is not sent.
                 last.reset();
+                while (!toyClocks.empty() && toyClocks.back() >= messages[next].nanos) {
+                    toyClocks.pop_back();
+                }
             }
             if (messages[next].status == midi::timingClock) {
                 leaderClocks.push_back(messages[next].nanos);
@@ -449,7 +459,8 @@ TEST_P(ClockFollowerLeaders, TheToysClockFollowsTheLeaderAndIsSteadierThanIt) {
                 }
             }
         }
-        if (!follower.running() || (last && nanosOf(last->at) - askAhead > now)) {
+        if (!follower.running() || !follower.clocksCome(atNanos(now)) ||
+            (last && nanosOf(last->at) - askAhead > now)) {
             continue;
         }
         const std::optional<FollowedTick> tick =
@@ -465,8 +476,11 @@ TEST_P(ClockFollowerLeaders, TheToysClockFollowsTheLeaderAndIsSteadierThanIt) {
     }
     ASSERT_GT(toyClocks.size(), clocks * 9 / 10);
 
-    // Each toy clock against the leader's grid, from a beat after the leader's last change.
-    const int settled = std::max(leader.changeAfter, leader.stopAfter) + 24;
+    // Each toy clock against the leader's grid, from a beat after the leader's last change;
+    // two beats after clocks held up at the start of a run, which the fit takes longer to
+    // forget.
+    const int settled =
+        std::max(leader.changeAfter, leader.stopAfter) + (leader.steadyAfterStop ? 48 : 24);
     std::vector<double> offsets;
     for (const double clock : toyClocks) {
         const auto place = std::lower_bound(grid.begin(), grid.end(), clock - 5e6);
@@ -478,11 +492,13 @@ TEST_P(ClockFollowerLeaders, TheToysClockFollowsTheLeaderAndIsSteadierThanIt) {
     std::sort(offsets.begin(), offsets.end());
     const double median = offsets[offsets.size() / 2];
     // A wandering leader is followed with some lag: smoothing it cannot be had otherwise.
-    const double bound = leader.jitter == Jitter::wandering ? 6e6
-                         : leader.jitter == Jitter::apart   ? 0.5 * leader.amount
-                                                            : 2e3;
+    const double bound = leader.steadyAfterStop               ? 1e6
+                         : leader.jitter == Jitter::wandering ? 6e6
+                         : leader.jitter == Jitter::apart     ? 0.5 * leader.amount
+                                                              : 2e3;
     EXPECT_LT(median, bound) << leader.name;
-    if (leader.jitter == Jitter::apart || leader.jitter == Jitter::wandering) {
+    if (!leader.steadyAfterStop &&
+        (leader.jitter == Jitter::apart || leader.jitter == Jitter::wandering)) {
         const std::vector<double> toySettled(toyClocks.end() - clocks / 2, toyClocks.end());
         const std::vector<double> leaderSettled(leaderClocks.end() - clocks / 2,
                                                 leaderClocks.end());
@@ -503,7 +519,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaderCase{"faster", 120, Jitter::none, 0, 240, 150},
                       LeaderCase{"a little faster", 120, Jitter::none, 0, 240, 122},
                       LeaderCase{"slower", 140, Jitter::none, 0, 240, 100},
-                      LeaderCase{"stop and continue", 120, Jitter::none, 0, 0, 0, 300}),
+                      LeaderCase{"stop and continue", 120, Jitter::none, 0, 0, 0, 300},
+                      LeaderCase{"steady after a wandering one", 110, Jitter::wandering, 2.27e6, 0,
+                                 0, 480, true}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
