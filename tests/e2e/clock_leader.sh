@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The program following a MIDI clock that a leader of another make sends: jack_midi_clock (a
 # JACK client that sends clock, Start and Stop as JACK's transport rolls and stops, rolled here
-# with jack_transport), on a private JACK dummy server run as a user would run it, at 256 and
-# at 1024 frames. Two probes record the leader's midi_out and the program's on the server's
+# with jack_transport), on a private JACK dummy server at 256 and at 1024 frames, run
+# synchronously (a client that is late makes the server's cycle late, which the probes see,
+# instead of its events going out a cycle later unseen) with real-time scheduling where the
+# machine grants it, as is the program. Two probes record the leader's midi_out and the program's on the server's
 # one frame line. With the synthesiser muted the program's clocks go out on the leader's; with
 # it, they go out with its sound, which is heard (the playback latency of its audio ports
 # later) on the leader's clocks. A leader that jitters (-J) is followed with a steadier clock
@@ -11,7 +13,9 @@
 # usage: clock_leader.sh <zumbrel program> <data folder> <jack_probe program> [figures]
 set -euo pipefail
 source "$(dirname "$0")/private_session.sh"
+source "$(dirname "$0")/sync_session.sh"
 read_program_arguments "$@"
+program_in_realtime
 probe_program=$(realpath "$3")
 mode=${4:-check}
 checker="$(dirname "$0")/clock_leader_check.py"
@@ -66,7 +70,7 @@ session() {
     local label="$period frames, $([ "$synth" = synth ] && echo "synthesiser" || echo "muted")"
     local realtime=--no-realtime
     chrt -f 10 true 2>/dev/null && realtime=--realtime
-    jackd "$realtime" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$period" \
+    jackd "$realtime" -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$period" \
         >"$work/jackd.log" 2>&1 &
     local jack=$!
     track "$jack"
