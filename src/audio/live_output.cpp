@@ -290,9 +290,8 @@ void LiveOutput::tickDue(DueTime due, std::chrono::nanoseconds interval) {
     }
 }
 
-// With the synthesiser muted the toy itself is not heard: what it sends lands on the MIDI port.
 std::optional<std::chrono::nanoseconds> LiveOutput::outputLatency() const {
-    if (!connected() || !synth_) {
+    if (!connected()) {
         return std::nullopt;
     }
     return std::chrono::nanoseconds(

@@ -71,7 +71,8 @@ void LinkTiming::setJoined(bool join) {
 }
 
 TickPlacement LinkTiming::placement() const {
-    return TickPlacement(options_.ticksPerBeat, placedTickLead(output_));
+    return TickPlacement(options_.ticksPerBeat,
+                         output_.outputLatency().value_or(std::chrono::nanoseconds{}));
 }
 
 PlacedTick LinkTiming::handOut(const TickPlace& place) {
