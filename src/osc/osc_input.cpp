@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -23,6 +24,14 @@ namespace {
 constexpr std::size_t packetLimit = 4096;
 // How often the receiving thread looks whether it is to stop.
 constexpr int stopCheckMillis = 100;
+
+// One argument's value, copied out: liblo's arguments lie in the message at OSC's 4-byte
+// alignment, less than its argument union asks for, so they are never read through it.
+template <typename Value> Value valueAt(const lo_arg* argument) {
+    Value value;
+    std::memcpy(&value, static_cast<const void*>(argument), sizeof value);
+    return value;
+}
 
 // The arguments a message carries, as the request table reads them; the texts point into the
 // message, which outlives them.
@@ -36,19 +45,19 @@ std::vector<OscArgument> argumentsOf(lo_message message) {
         argument.type = types[i];
         switch (types[i]) {
         case LO_INT32:
-            argument.number = values[i]->i;
+            argument.number = valueAt<std::int32_t>(values[i]);
             break;
         case LO_INT64:
-            argument.number = static_cast<double>(values[i]->h);
+            argument.number = static_cast<double>(valueAt<std::int64_t>(values[i]));
             break;
         case LO_FLOAT:
-            argument.number = values[i]->f;
+            argument.number = valueAt<float>(values[i]);
             break;
         case LO_DOUBLE:
-            argument.number = values[i]->d;
+            argument.number = valueAt<double>(values[i]);
             break;
         case LO_STRING:
-            argument.text = &values[i]->s;
+            argument.text = reinterpret_cast<const char*>(values[i]);
             break;
         default:
             break;
