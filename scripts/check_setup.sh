@@ -24,9 +24,8 @@ fi
 servers=(pulseaudio jackd jackd1 jackd2 pipewire pipewire-bin pipewire-pulse pipewire-jack
   pipewire-alsa pipewire-media-session wireplumber)
 # Packages the tests name that building needs anyway on Debian 12, so they are no test tool
-# of their own: python3 (GLib's development tools), dpkg-dev (build-essential) and
-# shared-mime-info (Qt's core library).
-needed_by_building=(python3 dpkg-dev shared-mime-info)
+# of their own: python3 (GLib's development tools) and shared-mime-info (Qt's core library).
+needed_by_building=(python3 shared-mime-info)
 
 # What a fresh install of the set brings, as apt resolves it: no package counts as installed.
 : >"$work/status"

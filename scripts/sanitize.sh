@@ -16,7 +16,7 @@ flags="$sanitizers -fsanitize=fuzzer-no-link -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMBREL_WERROR=ON \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
-  -DZUMBREL_FUZZERS=ON >/dev/null
+  -DZUMBREL_FUZZERS=ON -DZUMBREL_UNITY_BUILD=OFF >/dev/null
 cmake --build "$build" -j2
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"

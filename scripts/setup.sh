@@ -14,7 +14,7 @@ usage() {
 # Building and playing. No sound server: the sound goes to the desktop's own (PulseAudio,
 # PipeWire or JACK), and a second server beside it would fight it for the same socket.
 play_packages=(
-  build-essential cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
   libfluidsynth-dev libpulse-dev libsystemd-dev ableton-link-dev
   nlohmann-json3-dev libcli11-dev libsndfile1-dev libpng-dev liblo-dev

@@ -9,6 +9,6 @@ build=${1:-"$root/build-tsan"}
 flags="-fsanitize=thread -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DZUMBREL_UNITY_BUILD=OFF >/dev/null
 cmake --build "$build" -j2 --target audio_stress_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/bin/audio_stress_tests"

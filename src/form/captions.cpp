@@ -6,7 +6,7 @@ namespace zumbrel {
 
 namespace {
 
-CaptionField single(ControlId control, const std::string& text) {
+CaptionField sole(ControlId control, const std::string& text) {
     return {control, false, std::span<const std::string>(&text, 1)};
 }
 
@@ -27,11 +27,11 @@ int readInstrumentCaption(const std::string& caption) {
 
 std::array<CaptionField, 10> captionFields(const FormCaptions& captions) {
     using enum ControlId;
-    return {single(start, captions.command1),
-            single(keyShown, captions.trans),
-            single(offsetShown, captions.off),
-            single(spareText, captions.text3),
-            single(intro, captions.label2),
+    return {sole(start, captions.command1),
+            sole(keyShown, captions.trans),
+            sole(offsetShown, captions.off),
+            sole(spareText, captions.text3),
+            sole(intro, captions.label2),
             members(scale, captions.option1),
             members(voiceInstrumentStep, captions.inst),
             members(voiceFade, captions.vol),

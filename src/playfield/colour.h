@@ -19,4 +19,7 @@ constexpr Colour green = rgb(0, 255, 0);
 constexpr Colour cyan = rgb(0, 255, 255);
 constexpr Colour white = rgb(255, 255, 255);
 
+// The largest value a colour can hold: white.
+constexpr Colour largestColour = white;
+
 } // namespace zumbrel

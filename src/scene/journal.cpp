@@ -13,7 +13,7 @@ namespace zumbrel {
 
 namespace {
 
-constexpr std::string_view formatName = "zumbrel-journal";
+constexpr std::string_view journalFormatName = "zumbrel-journal";
 constexpr int journalVersion = 1;
 // A line holds at most one scene and a few numbers.
 constexpr std::size_t longestLine = sceneFileSizeLimit + 4096;
@@ -100,7 +100,7 @@ std::string JournalWriter::open() {
 
 void JournalWriter::begin(const SceneState& scene) {
     writeLine(OrderedJson{
-        {"format", formatName}, {"version", journalVersion}, {"scene", sceneToJson(scene)}}
+        {"format", journalFormatName}, {"version", journalVersion}, {"scene", sceneToJson(scene)}}
                   .dump());
 }
 
@@ -178,7 +178,7 @@ SceneState JournalReader::begin() {
     }
     const auto format = json.is_object() ? json.find("format") : json.end();
     if (!json.is_object() || format == json.end() || !format->is_string() ||
-        format->get_ref<const std::string&>() != formatName) {
+        format->get_ref<const std::string&>() != journalFormatName) {
         fail("not a Zumbrel journal (its first line does not start one)");
     }
     try {

@@ -1,13 +1,13 @@
 #include "scene/scene_json.h"
 
+#include "playfield/colour.h"
 #include "scene/raster_rows.h"
 
 namespace zumbrel {
 
 namespace {
 
-constexpr std::string_view formatName = "zumbrel-scene";
-constexpr std::int64_t largestColour = 0xFFFFFF;
+constexpr std::string_view sceneFormatName = "zumbrel-scene";
 constexpr std::int32_t longestInterval = 60'000;
 
 OrderedJson playfieldToJson(const SceneState& scene) {
@@ -98,8 +98,8 @@ void readBalls(const JsonFields& fields, const SceneGeometry& geometry, SceneSta
 
 void checkFormat(const JsonFields& fields) {
     const auto& format = fields.value("format");
-    if (!format.is_string() || format.get_ref<const std::string&>() != formatName) {
-        throw FieldError("format", "must be \"" + std::string(formatName) + "\", not " +
+    if (!format.is_string() || format.get_ref<const std::string&>() != sceneFormatName) {
+        throw FieldError("format", "must be \"" + std::string(sceneFormatName) + "\", not " +
                                        shownValue(format) + ": this is not a Zumbrel scene");
     }
     const auto& version = fields.value("version");
@@ -123,7 +123,7 @@ OrderedJson sceneToJson(const SceneState& scene) {
     balls.push_back(ballToJson(scene.conductor));
     const MusicState& music = scene.music;
     return OrderedJson{
-        {"format", formatName},
+        {"format", sceneFormatName},
         {"version", sceneVersion},
         {"randomDraws", scene.randomDraws},
         {"timer", {{"enabled", scene.timer.enabled}, {"interval", scene.timer.interval}}},

@@ -1,5 +1,6 @@
 #include "scene/state_json.h"
 
+#include "playfield/colour.h"
 #include "playfield/number_rules.h"
 
 #include <cstdlib>
@@ -8,7 +9,6 @@ namespace zumbrel {
 
 namespace {
 
-constexpr std::int64_t largestColour = 0xFFFFFF;
 // Speeds the bars give; a stride of at least one probe point needs at least 4.
 constexpr std::int64_t slowest = 5;
 constexpr std::int64_t fastest = 125;

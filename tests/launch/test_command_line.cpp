@@ -1,6 +1,7 @@
 // The command line both programs share: what each outcome prints, where, and the exit status.
 #include "shells/launch/command_line.h"
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -2,6 +2,8 @@
 
 #include "shells/launch/data_folder.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <ostream>
 #include <system_error>

@@ -2,13 +2,15 @@
 
 #include "music/midi_out.h"
 
-#include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace CLI {
+class App;
+}
 
 namespace zumbrel {
 

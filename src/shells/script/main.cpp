@@ -14,6 +14,7 @@
 #include "shells/script/script_runner.h"
 #include "shells/script/wav_renderer.h"
 
+#include <CLI/CLI.hpp>
 #include <fstream>
 #include <iostream>
 #include <optional>

@@ -22,6 +22,7 @@
 #include "shells/window/sound_options.h"
 #include "shells/window/zumbrel_window.h"
 
+#include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QKeySequence>
 #include <QMessageBox>

@@ -1,5 +1,7 @@
 #include "shells/window/scene_options.h"
 
+#include <CLI/CLI.hpp>
+
 namespace zumbrel {
 
 void addSceneOptions(CLI::App& app, SceneOptions& options) {

@@ -1,5 +1,7 @@
 #include "shells/window/sound_options.h"
 
+#include <CLI/CLI.hpp>
+
 namespace zumbrel {
 
 void addSoundFontOption(CLI::App& app, std::string& soundFont) {
