@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 "$root/scripts/setup.sh" play
 if [ ! -x "$build/bin/zumbrel" ]; then
-  echo "Building Zumbrel: the first start compiles for a few minutes."
+  echo "Building Zumbrel: the first start compiles for a minute or two."
 fi
 # Optimised as the tested build (-O2), but without its debug information, which takes a fifth
 # of the compile time.
