@@ -53,7 +53,7 @@ void ClockFollowing::hear(const HeardClockMessage& message) {
     }
     if (news == ClockFollower::News::started) {
         // Counted afresh from the next clock: a tick already placed is placed again.
-        lastIndex_.reset();
+        lastTick_.reset();
         if (session_->form().timer().enabled) {
             session_->tickTimingChanged();
         }
@@ -83,11 +83,11 @@ void ClockFollowing::notePort() {
 }
 
 std::chrono::nanoseconds ClockFollowing::lead() const {
-    return output_.portLatency().value_or(std::chrono::nanoseconds(0));
+    return placedTickLead(output_);
 }
 
 std::optional<PlacedTick> ClockFollowing::place(const FollowedTick& tick) {
-    lastIndex_ = tick.index;
+    lastTick_ = tick;
     return PlacedTick{tick.at - lead(), tick.interval, placedTickRunAheadFor(output_)};
 }
 
@@ -97,8 +97,8 @@ std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {
         return std::nullopt;
     }
     std::optional<FollowedTick> tick = follower_.firstTickFrom(now + lead());
-    if (tick && lastIndex_ && tick->index <= *lastIndex_) {
-        tick = follower_.tick(*lastIndex_ + 1); // never the same tick twice
+    if (tick && lastTick_ && tick->index <= lastTick_->index) {
+        tick = follower_.tickAfter(*lastTick_); // never the same tick twice
     }
     if (!tick) {
         return std::nullopt;
@@ -108,10 +108,10 @@ std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {
 
 std::optional<PlacedTick> ClockFollowing::tickAfter(const PlacedTick&, Clock::time_point now) {
     takeNews(now);
-    if (!lastIndex_ || !follower_.clocksCome(now)) {
+    if (!lastTick_ || !follower_.clocksCome(now)) {
         return std::nullopt;
     }
-    std::optional<FollowedTick> tick = follower_.tick(*lastIndex_ + 1);
+    std::optional<FollowedTick> tick = follower_.tickAfter(*lastTick_);
     // Half a tick late (the session was held up): the next tick that can still be on time,
     // rather than a rush of late ones.
     if (tick && steadyNanos(tick->at - lead()) < steadyNanos(now) - tick->interval.count() / 2) {
@@ -128,7 +128,7 @@ void ClockFollowing::transportChanged(bool running, Clock::time_point at) {
         follower_.startedByHand(at);
     } else {
         follower_.stoppedByHand();
-        lastIndex_.reset();
+        lastTick_.reset();
     }
 }
 

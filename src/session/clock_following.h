@@ -64,7 +64,7 @@ private:
     bool noServer_ = false;
     bool saidNoServer_ = false;
     bool takingNews_ = false;
-    std::optional<std::int64_t> lastIndex_; // of the last tick placed
+    std::optional<FollowedTick> lastTick_; // the last tick placed
 };
 
 } // namespace zumbrel

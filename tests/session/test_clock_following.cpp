@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -151,6 +152,36 @@ TEST_F(ClockFollowingTest, FollowsStartStopAndContinueWithTicksOnTheClocks) {
     // did not move the song position, so not on every sixth of the first run.
     EXPECT_LT(microsOffGrid(midi.dues.back() + portLead, first, 1), 2.0);
     EXPECT_EQ(messages.str(), "");
+}
+
+// How far ahead of its clock a tick is due: until its messages leave on the MIDI port with the
+// synthesiser muted, until they are heard with it (the sound server's playback latency, which
+// the port's lead leaves out, included). Nothing known: due on the clock itself.
+TEST_F(ClockFollowingTest, TicksAreDueWhatLiesBetweenThemAndWhereTheyLand) {
+    struct Output {
+        std::optional<std::chrono::nanoseconds> heard; // nothing with the synthesiser muted
+        std::optional<std::chrono::nanoseconds> port;
+        std::chrono::nanoseconds lead;
+    };
+    follow(false);
+    for (const Output output :
+         {Output{std::nullopt, portLead, portLead}, Output{21ms, portLead, 21ms},
+          Output{21ms, std::nullopt, 21ms}, Output{std::nullopt, std::nullopt, 0ms}}) {
+        midi.output = output.heard;
+        midi.port = output.port;
+        midi.dues.clear();
+        leader.send(midi::start);
+        leader.startClocks();
+        ASSERT_TRUE(runUntil([this] { return midi.dues.size() >= 6; }, 3000ms));
+        for (std::size_t i = 1; i < midi.dues.size(); ++i) {
+            EXPECT_LT(microsOffGrid(midi.dues[i] + output.lead, leader.firstOfRun()), 2.0)
+                << "lead " << output.lead.count() << " ns, tick " << i;
+        }
+        leader.send(midi::stop);
+        leader.stopClocks();
+        ASSERT_TRUE(runUntil([this] { return !session.form().timer().enabled; }, 1000ms));
+        runFor(500ms);
+    }
 }
 
 TEST_F(ClockFollowingTest, StopsOnceWhenTheClocksStopComing) {
