@@ -86,9 +86,22 @@ std::chrono::nanoseconds ClockFollowing::lead() const {
     return placedTickLead(output_);
 }
 
-std::optional<PlacedTick> ClockFollowing::place(const FollowedTick& tick) {
+// The tick before ran ahead of its time, its messages already on their way, and the output
+// sends each message only after those sent before it: a tick placed before it (the clocks
+// moved since, a leader that jumped or suddenly runs faster) would go out as late as that
+// tick's run-ahead, its clocks bunched behind the other's. So a tick falls at least half a
+// tick after the one before, or the first after it that does is taken.
+std::optional<PlacedTick> ClockFollowing::place(std::optional<FollowedTick> tick) {
+    while (
+        tick && lastTick_ &&
+        (tick->index <= lastTick_->index || tick->at < lastTick_->at + lastTick_->interval / 2)) {
+        tick = follower_.tick(tick->index + 1);
+    }
+    if (!tick) {
+        return std::nullopt;
+    }
     lastTick_ = tick;
-    return PlacedTick{tick.at - lead(), tick.interval, placedTickRunAheadFor(output_)};
+    return PlacedTick{tick->at - lead(), tick->interval, placedTickRunAheadFor(output_)};
 }
 
 std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {
@@ -100,10 +113,7 @@ std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {
     if (tick && lastTick_ && tick->index <= lastTick_->index) {
         tick = follower_.tickAfter(*lastTick_); // never the same tick twice
     }
-    if (!tick) {
-        return std::nullopt;
-    }
-    return place(*tick);
+    return place(tick);
 }
 
 std::optional<PlacedTick> ClockFollowing::tickAfter(const PlacedTick&, Clock::time_point now) {
@@ -117,10 +127,7 @@ std::optional<PlacedTick> ClockFollowing::tickAfter(const PlacedTick&, Clock::ti
     if (tick && steadyNanos(tick->at - lead()) < steadyNanos(now) - tick->interval.count() / 2) {
         tick = follower_.firstTickFrom(now + lead());
     }
-    if (!tick) {
-        return std::nullopt;
-    }
-    return place(*tick);
+    return place(tick);
 }
 
 void ClockFollowing::transportChanged(bool running, Clock::time_point at) {

@@ -52,7 +52,8 @@ public:
 private:
     void hear(const HeardClockMessage& message);
     void notePort();
-    std::optional<PlacedTick> place(const FollowedTick& tick);
+    // Places `tick` (nothing: none yet), never on or before the last tick placed.
+    std::optional<PlacedTick> place(std::optional<FollowedTick> tick);
     std::chrono::nanoseconds lead() const;
 
     ClockInbox& inbox_;

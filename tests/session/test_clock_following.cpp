@@ -43,12 +43,18 @@ public:
         firstOfRun_ = next_;
     }
     void stopClocks() { running_ = false; }
+    // From the next clock on, clocks `spacing` apart; the next one comes `shift` earlier or
+    // later than it would have.
+    void changeClocks(std::chrono::nanoseconds spacing, std::chrono::nanoseconds shift = {}) {
+        spacing_ = spacing;
+        next_ += shift;
+    }
     // Hands over the clocks due within the next 5 ms.
     void feed() {
         while (running_ && next_ - 5ms <= clock_.now()) {
             inbox_.push({steadyNanos(next_), midi::timingClock});
             times.push_back(next_);
-            next_ += period;
+            next_ += spacing_;
         }
     }
     TimePoint firstOfRun() const { return firstOfRun_; }
@@ -61,6 +67,7 @@ private:
     bool running_ = false;
     TimePoint next_;
     TimePoint firstOfRun_;
+    std::chrono::nanoseconds spacing_ = period;
 };
 
 // How far `time` lies from the nearest of every `step`th clock of the run that began at
@@ -176,6 +183,47 @@ TEST_F(ClockFollowingTest, TicksAreDueWhatLiesBetweenThemAndWhereTheyLand) {
         for (std::size_t i = 1; i < midi.dues.size(); ++i) {
             EXPECT_LT(microsOffGrid(midi.dues[i] + output.lead, leader.firstOfRun()), 2.0)
                 << "lead " << output.lead.count() << " ns, tick " << i;
+        }
+        leader.send(midi::stop);
+        leader.stopClocks();
+        ASSERT_TRUE(runUntil([this] { return !session.form().timer().enabled; }, 1000ms));
+        runFor(500ms);
+    }
+}
+
+// The output sends what a tick's messages are due at in the order the ticks run, each only
+// after all sent before it (a port's events go out in order). A tick runs ahead of its time,
+// so the tick after it, placed anew when the clocks move (a leader that jumps ahead or
+// suddenly runs faster), may fall before the one that has just run: its notes would then wait
+// for that tick's and go out as late as the run-ahead. Each tick is due after the one before
+// it, at least half a tick later.
+TEST_F(ClockFollowingTest, ATickIsNeverDueBeforeTheOneThatRanBeforeIt) {
+    struct Move {
+        const char* what;
+        std::chrono::nanoseconds spacing;
+        std::chrono::nanoseconds shift;
+    };
+    follow(false);
+    for (const Move move : {Move{"twice as fast", Leader::period / 2, 0ms},
+                            Move{"jumps ahead", Leader::period, -45ms},
+                            Move{"three times as fast, late", Leader::period / 3, 9ms}}) {
+        midi.dues.clear();
+        midi.intervals.clear();
+        leader.send(midi::start);
+        leader.startClocks();
+        ASSERT_TRUE(runUntil([this] { return midi.dues.size() >= 6; }, 3000ms)) << move.what;
+        for (int moment = 0; moment < 12; ++moment) {
+            // The clocks move at every moment of a tick, a millisecond apart.
+            runFor(1ms);
+            const std::size_t before = midi.dues.size();
+            leader.changeClocks(move.spacing, move.shift);
+            ASSERT_TRUE(runUntil([&] { return midi.dues.size() >= before + 12; }, 3000ms))
+                << move.what;
+            leader.changeClocks(Leader::period);
+        }
+        for (std::size_t i = 1; i < midi.dues.size(); ++i) {
+            EXPECT_GE(midi.dues[i] - midi.dues[i - 1], midi.intervals[i - 1] / 2)
+                << move.what << ", tick " << i;
         }
         leader.send(midi::stop);
         leader.stopClocks();
