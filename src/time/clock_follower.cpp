@@ -122,12 +122,15 @@ void ClockFollower::hearClock(std::int64_t nanos) {
         fit_.reset();
         misses_ = {};
     } else if (fit_ && tempoChanged(nanos)) {
-        // Only the clocks since the misses began count, and the one before them, which lies
-        // on both tempos' grids.
-        while (!recent_.empty() && recent_.front().sequence + 1 < misses_.since) {
+        // Only the clocks since the misses began count. Not the one before them: a leader
+        // whose first tick at the new tempo begins where its last at the old one ends sends
+        // it after a gap that lies on neither tempo's grid, and the fit would carry that
+        // clock's miss for beats. How far the clocks missed meanwhile was the change, not
+        // jitter: the typical miss is what it was before.
+        while (!recent_.empty() && recent_.front().sequence < misses_.since) {
             recent_.pop_front();
         }
-        misses_ = {0.0, 0.0, 0, misses_.noise};
+        misses_ = {0.0, 0.0, 0, misses_.noiseBefore, misses_.noiseBefore};
     }
     recent_.push_back({sequence_, nanos});
     if (recent_.size() > fitClocks) {
@@ -153,10 +156,11 @@ bool ClockFollower::tempoChanged(std::int64_t nanos) {
     const double allowance = std::max(smallestAllowanceNanos, misses_.noise * allowanceOfNoise);
     const double limit = std::max(smallestLimitNanos, misses_.noise * limitOfNoise);
     const double counted = std::clamp(miss, -limit / 2, limit / 2);
-    misses_.noise += (std::fabs(counted) - misses_.noise) * noiseFollowing;
     if (misses_.above == 0.0 && misses_.below == 0.0) {
         misses_.since = sequence_;
+        misses_.noiseBefore = misses_.noise;
     }
+    misses_.noise += (std::fabs(counted) - misses_.noise) * noiseFollowing;
     misses_.above = std::max(0.0, misses_.above + counted - allowance);
     misses_.below = std::max(0.0, misses_.below - counted - allowance);
     return misses_.above > limit || misses_.below > limit;

@@ -120,6 +120,7 @@ private:
         double below = 0.0;
         std::int64_t since = 0;
         double noise = 0.0;
+        double noiseBefore = 0.0; // the typical miss when the present sums began
     };
     Misses misses_;
     Misses missesBeforeNewest_; // as they were before the newest clock in the fit

@@ -60,10 +60,12 @@ public:
     // The next `count` clocks were sent by other means.
     void skip(std::int64_t count) { next_ += count; }
 
-    // From the next clock on, another tempo; the grid goes on from where it is.
-    void changeTempo(double bpm) {
-        origin_ =
-            gridNanos(static_cast<double>(next_)) - static_cast<double>(next_) * nanosPerClock(bpm);
+    // From the next clock on, another tempo; the grid goes on from where it is, or, with
+    // `firstAfterNanos`, from that long after the last clock.
+    void changeTempo(double bpm, std::optional<double> firstAfterNanos = std::nullopt) {
+        const double first = firstAfterNanos ? lastNanos() + *firstAfterNanos
+                                             : gridNanos(static_cast<double>(next_));
+        origin_ = first - static_cast<double>(next_) * nanosPerClock(bpm);
         period_ = nanosPerClock(bpm);
     }
     // A new run whose clock 0 comes `gapNanos` after the last clock's place.
@@ -269,17 +271,23 @@ TEST(ClockFollowerTest, ClocksAfterASilenceStartTheFitAfresh) {
 }
 
 // A new tempo is followed within a beat: the ticks asked for a tick ahead land on the new grid.
+// A leader whose tick at the new tempo begins when its last at the old one ends sends its
+// first new clock after a gap that lies on neither tempo's grid (the toy itself, from 50 ms
+// ticks to 71: 8.3 ms clocks, a gap of 19.8, then 11.8 ms clocks).
 TEST(ClockFollowerTest, FollowsATempoChangeWithinABeat) {
     struct Change {
         double from, to, jitter, bound;
+        std::optional<double> gap = std::nullopt;
     };
-    for (const Change change : {Change{120, 150, 0, 2e3}, Change{120, 96, 0, 2e3},
-                                Change{120, 122, 0, 2e3}, Change{140, 100, 0.3e6, 0.6e6}}) {
+    for (const Change change :
+         {Change{120, 150, 0, 2e3}, Change{120, 96, 0, 2e3}, Change{120, 122, 0, 2e3},
+          Change{140, 100, 0.3e6, 0.6e6}, Change{300, 211.3, 0, 2e3, 19.79e6},
+          Change{211.3, 300, 0, 2e3, 4.5e6}}) {
         ClockFollower follower(4);
         ClockStream stream(follower, change.from, change.jitter);
         follower.receive(atNanos(stream.gridNanos(-0.5)), midi::start);
         stream.sendUntil(95);
-        stream.changeTempo(change.to);
+        stream.changeTempo(change.to, change.gap);
         // One beat at the new tempo, then each tick as the toy asks for it.
         for (std::int64_t index = 21; index < 40; ++index) {
             stream.sendUntil(index * 6 - 6);
