@@ -54,6 +54,7 @@ void ClockFollowing::hear(const HeardClockMessage& message) {
     if (news == ClockFollower::News::started) {
         // Counted afresh from the next clock: a tick already placed is placed again.
         lastTick_.reset();
+        startedAfresh_ = true;
         if (session_->form().timer().enabled) {
             session_->tickTimingChanged();
         }
@@ -101,7 +102,11 @@ std::optional<PlacedTick> ClockFollowing::place(std::optional<FollowedTick> tick
         return std::nullopt;
     }
     lastTick_ = tick;
-    return PlacedTick{tick->at - lead(), tick->interval, placedTickRunAheadFor(output_)};
+    return placed(*tick);
+}
+
+PlacedTick ClockFollowing::placed(const FollowedTick& tick) const {
+    return {tick.at - lead(), tick.interval, placedTickRunAheadFor(output_)};
 }
 
 std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {
@@ -117,7 +122,13 @@ std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {
 }
 
 std::optional<PlacedTick> ClockFollowing::tickAfter(const PlacedTick&, Clock::time_point now) {
+    startedAfresh_ = false;
     takeNews(now);
+    if (startedAfresh_) {
+        // A Start heard just now began a new run, whose first tick the session has asked for
+        // meanwhile: that one comes next, not the one after it.
+        return lastTick_ ? std::optional<PlacedTick>(placed(*lastTick_)) : std::nullopt;
+    }
     if (!lastTick_ || !follower_.clocksCome(now)) {
         return std::nullopt;
     }

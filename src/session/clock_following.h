@@ -54,6 +54,7 @@ private:
     void notePort();
     // Places `tick` (nothing: none yet), never on or before the last tick placed.
     std::optional<PlacedTick> place(std::optional<FollowedTick> tick);
+    PlacedTick placed(const FollowedTick& tick) const;
     std::chrono::nanoseconds lead() const;
 
     ClockInbox& inbox_;
@@ -66,6 +67,7 @@ private:
     bool saidNoServer_ = false;
     bool takingNews_ = false;
     std::optional<FollowedTick> lastTick_; // the last tick placed
+    bool startedAfresh_ = false;           // a Start was heard since tickAfter was asked
 };
 
 } // namespace zumbrel

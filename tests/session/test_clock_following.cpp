@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -230,6 +231,27 @@ TEST_F(ClockFollowingTest, ATickIsNeverDueBeforeTheOneThatRanBeforeIt) {
         ASSERT_TRUE(runUntil([this] { return !session.form().timer().enabled; }, 1000ms));
         runFor(500ms);
     }
+}
+
+// The leader starts its song again while the toy plays, its Start heard while a tick runs:
+// the next tick is the new run's first, on the first clock after the Start, not the one after.
+TEST_F(ClockFollowingTest, AStartHeardWhileATickRunsBeginsTheNewRunAtItsFirstTick) {
+    follow(false);
+    leader.send(midi::start);
+    leader.startClocks();
+    ASSERT_TRUE(runUntil([this] { return midi.dues.size() >= 6; }, 3000ms));
+    std::size_t clocksBeforeStart = 0;
+    midi.whileTicking = [&] {
+        leader.send(midi::start);
+        clocksBeforeStart = leader.times.size();
+        midi.whileTicking = nullptr;
+    };
+    const std::size_t before = midi.dues.size();
+    ASSERT_TRUE(runUntil([&] { return midi.dues.size() >= before + 3; }, 3000ms));
+    ASSERT_GT(leader.times.size(), clocksBeforeStart);
+    // The tick that was running is the old run's last.
+    EXPECT_LT(std::chrono::abs(midi.dues[before + 1] + portLead - leader.times[clocksBeforeStart]),
+              2us);
 }
 
 TEST_F(ClockFollowingTest, StopsOnceWhenTheClocksStopComing) {
