@@ -162,9 +162,11 @@ def main():
                   f"out)")
             continue
         if len(errors) < LEAST_CLOCKS:
-            fail(f"{label}: only {len(errors)} clocks of the program to judge ({left_out} left "
-                 f"out in the shadow of {len(leader.late_frames)} late cycles of the server "
-                 f"or where its time ran off its frames)")
+            # Too little to judge fails, beside whatever the other runs showed.
+            failures.append(f"{label}: only {len(errors)} clocks of the program to judge "
+                            f"({left_out} left out in the shadow of {len(leader.late_frames)} "
+                            f"late cycles of the server or where its time ran off its frames)")
+            continue
         line = f"{label}: the program's clocks from the leader's: {describe(offsets)}"
         if notes:
             line += f"; note-ons {describe(note_offsets)}"
@@ -177,7 +179,8 @@ def main():
             print(f"{label}: too few clock spacings to judge ({counted})")
             continue
         if leader_spread is None or toy_spread is None:
-            fail(f"{label}: too few clock spacings to judge ({counted})")
+            failures.append(f"{label}: too few clock spacings to judge ({counted})")
+            continue
         print(f"{label}: spacing SD {toy_spread:.3f} ms, the leader's {leader_spread:.3f} ms "
               f"(ratio {toy_spread / max(leader_spread, 1e-9):.2f})")
         if stop is not None:
