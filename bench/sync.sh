@@ -39,7 +39,8 @@ play() {
     find_window
     wait_for 10 connected_port zumbrel:out_left system:playback_1 ||
         fail "out_left is not connected"
-    latency=$(playback_latency_usec zumbrel:out_left)
+    # With the synthesiser muted the notes land where they leave midi_out, on the beat.
+    latency=0
     if [[ " $* " == *" --link "* ]]; then
         wait_for 10 grep -q "zumbrel: Link: 1 peer" "$work/program.log" ||
             fail "the program did not find the Link peer"

@@ -32,8 +32,9 @@ test_packages=(
   pulseaudio pulseaudio-utils dbus-daemon sox python3 python3-mido
   musescore-general-soundfont-small
   desktop-file-utils appstream man-db dpkg-dev file lintian libxml2-utils shared-mime-info
-  locales iproute2 util-linux liblo-tools
+  locales iproute2 util-linux liblo-tools jack-midi-clock
 )
+
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"

@@ -290,8 +290,9 @@ void LiveOutput::tickDue(DueTime due, std::chrono::nanoseconds interval) {
     }
 }
 
+// With the synthesiser muted the toy itself is not heard: what it sends lands on the MIDI port.
 std::optional<std::chrono::nanoseconds> LiveOutput::outputLatency() const {
-    if (!connected()) {
+    if (!connected() || !synth_) {
         return std::nullopt;
     }
     return std::chrono::nanoseconds(

@@ -53,7 +53,8 @@ void ClockFollowing::hear(const HeardClockMessage& message) {
     }
     if (news == ClockFollower::News::started) {
         // Counted afresh from the next clock: a tick already placed is placed again.
-        lastIndex_.reset();
+        lastTick_.reset();
+        startedAfresh_ = true;
         if (session_->form().timer().enabled) {
             session_->tickTimingChanged();
         }
@@ -83,12 +84,29 @@ void ClockFollowing::notePort() {
 }
 
 std::chrono::nanoseconds ClockFollowing::lead() const {
-    return output_.portLatency().value_or(std::chrono::nanoseconds(0));
+    return placedTickLead(output_);
 }
 
-std::optional<PlacedTick> ClockFollowing::place(const FollowedTick& tick) {
-    lastIndex_ = tick.index;
-    return PlacedTick{tick.at - lead(), tick.interval, placedTickRunAheadFor(output_)};
+// The tick before ran ahead of its time, its messages already on their way, and the output
+// sends each message only after those sent before it: a tick placed before it (the clocks
+// moved since, a leader that jumped or suddenly runs faster) would go out as late as that
+// tick's run-ahead, its clocks bunched behind the other's. So a tick falls at least half a
+// tick after the one before, or the first after it that does is taken.
+std::optional<PlacedTick> ClockFollowing::place(std::optional<FollowedTick> tick) {
+    while (
+        tick && lastTick_ &&
+        (tick->index <= lastTick_->index || tick->at < lastTick_->at + lastTick_->interval / 2)) {
+        tick = follower_.tick(tick->index + 1);
+    }
+    if (!tick) {
+        return std::nullopt;
+    }
+    lastTick_ = tick;
+    return placed(*tick);
+}
+
+PlacedTick ClockFollowing::placed(const FollowedTick& tick) const {
+    return {tick.at - lead(), tick.interval, placedTickRunAheadFor(output_)};
 }
 
 std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {
@@ -97,30 +115,30 @@ std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {
         return std::nullopt;
     }
     std::optional<FollowedTick> tick = follower_.firstTickFrom(now + lead());
-    if (tick && lastIndex_ && tick->index <= *lastIndex_) {
-        tick = follower_.tick(*lastIndex_ + 1); // never the same tick twice
+    if (tick && lastTick_ && tick->index <= lastTick_->index) {
+        tick = follower_.tickAfter(*lastTick_); // never the same tick twice
     }
-    if (!tick) {
-        return std::nullopt;
-    }
-    return place(*tick);
+    return place(tick);
 }
 
 std::optional<PlacedTick> ClockFollowing::tickAfter(const PlacedTick&, Clock::time_point now) {
+    startedAfresh_ = false;
     takeNews(now);
-    if (!lastIndex_ || !follower_.clocksCome(now)) {
+    if (startedAfresh_) {
+        // A Start heard just now began a new run, whose first tick the session has asked for
+        // meanwhile: that one comes next, not the one after it.
+        return lastTick_ ? std::optional<PlacedTick>(placed(*lastTick_)) : std::nullopt;
+    }
+    if (!lastTick_ || !follower_.clocksCome(now)) {
         return std::nullopt;
     }
-    std::optional<FollowedTick> tick = follower_.tick(*lastIndex_ + 1);
+    std::optional<FollowedTick> tick = follower_.tickAfter(*lastTick_);
     // Half a tick late (the session was held up): the next tick that can still be on time,
     // rather than a rush of late ones.
     if (tick && steadyNanos(tick->at - lead()) < steadyNanos(now) - tick->interval.count() / 2) {
         tick = follower_.firstTickFrom(now + lead());
     }
-    if (!tick) {
-        return std::nullopt;
-    }
-    return place(*tick);
+    return place(tick);
 }
 
 void ClockFollowing::transportChanged(bool running, Clock::time_point at) {
@@ -128,7 +146,7 @@ void ClockFollowing::transportChanged(bool running, Clock::time_point at) {
         follower_.startedByHand(at);
     } else {
         follower_.stoppedByHand();
-        lastIndex_.reset();
+        lastTick_.reset();
     }
 }
 

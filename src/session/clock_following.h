@@ -52,7 +52,9 @@ public:
 private:
     void hear(const HeardClockMessage& message);
     void notePort();
-    std::optional<PlacedTick> place(const FollowedTick& tick);
+    // Places `tick` (nothing: none yet), never on or before the last tick placed.
+    std::optional<PlacedTick> place(std::optional<FollowedTick> tick);
+    PlacedTick placed(const FollowedTick& tick) const;
     std::chrono::nanoseconds lead() const;
 
     ClockInbox& inbox_;
@@ -64,7 +66,8 @@ private:
     bool noServer_ = false;
     bool saidNoServer_ = false;
     bool takingNews_ = false;
-    std::optional<std::int64_t> lastIndex_; // of the last tick placed
+    std::optional<FollowedTick> lastTick_; // the last tick placed
+    bool startedAfresh_ = false;           // a Start was heard since tickAfter was asked
 };
 
 } // namespace zumbrel

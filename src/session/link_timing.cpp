@@ -71,8 +71,7 @@ void LinkTiming::setJoined(bool join) {
 }
 
 TickPlacement LinkTiming::placement() const {
-    return TickPlacement(options_.ticksPerBeat,
-                         output_.outputLatency().value_or(std::chrono::nanoseconds{}));
+    return TickPlacement(options_.ticksPerBeat, placedTickLead(output_));
 }
 
 PlacedTick LinkTiming::handOut(const TickPlace& place) {

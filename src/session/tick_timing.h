@@ -27,6 +27,17 @@ inline std::chrono::nanoseconds placedTickRunAheadFor(const MidiBackend& output)
     return placedTickRunAhead + output.renderedAhead();
 }
 
+// How long before the moment a placed tick is to land (on a beat shared with other programs,
+// on a followed clock) it is due: with the toy's own synthesiser, until it is heard (the
+// output's latency, its sound server's playback included), and what goes out on the MIDI port
+// goes with the sound; with the synthesiser muted (nothing heard from the toy itself), until
+// its messages leave on the MIDI port, which is then where they land. The one place that
+// decides it, for every way of placing ticks.
+inline std::chrono::nanoseconds placedTickLead(const MidiBackend& output) {
+    return output.outputLatency().value_or(
+        output.portLatency().value_or(std::chrono::nanoseconds(0)));
+}
+
 // Where the ticks of the running toy fall when something outside the toy keeps its time: a
 // tempo and beat shared with other programs, or a MIDI clock the toy follows. While nothing
 // places them, the session's own timer ticks at the form's interval.

@@ -13,21 +13,30 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-// The fit looks at two beats of clocks at most, weighing each by its age: after half a beat a
-// clock counts a little over a third, so jitter averages out over about a beat while a new
-// tempo shows within a few clocks.
-constexpr std::size_t fitClocks = 48;
-constexpr double weightFallClocks = 12.0;
+// The fit looks at four beats of clocks at most, weighing each by its age. Clocks that keep to
+// their grid are weighed as over half a beat: after that a clock counts a little over a third,
+// so that a clock held up on its way (the sound server stalled) soon counts for little. Clocks
+// that jitter by a millisecond or more are weighed as over a beat and a third, so that the
+// jitter, and the wandering of the leader's beat that comes with it, averages out over some
+// beats; a new tempo is not waited for either way, as it starts the fit afresh.
+constexpr std::size_t fitClocks = 96;
+constexpr double steadyWeightFallClocks = 12.0;
+constexpr double jitteredWeightFallClocks = 32.0;
+constexpr double steadyNoiseNanos = 0.2e6;
+constexpr double jitteredNoiseNanos = 1e6;
 // Clocks placed so far apart that no tempo explains them start the fit afresh.
 constexpr double minSlopeNanos = 1e6;   // 2500 beats a minute
 constexpr double maxSlopeNanos = 250e6; // 10 beats a minute
 // A change of tempo shows as clocks that keep missing the fit the same way: their misses are
 // summed (less an allowance for jitter, each counting up to half the limit, so that one stray
 // clock never does it) and past the limit the fit starts again from where the misses began.
+// A leader that jitters also wanders off its own grid for a while, one way, by several times
+// its typical miss: the allowance and the limit are wide enough for that, as a fit started
+// afresh from a few jittered clocks is far worse than one that lags a little.
 constexpr double smallestAllowanceNanos = 0.1e6;
-constexpr double allowanceOfNoise = 1.5;
+constexpr double allowanceOfNoise = 3.0;
 constexpr double smallestLimitNanos = 1e6;
-constexpr double limitOfNoise = 4.0;
+constexpr double limitOfNoise = 12.0;
 constexpr double noiseFollowing = 0.05;
 // Two clocks closer than half a clock and two milliseconds (a tempo of over 1200 beats a
 // minute) came together, late: the second bound keeps a fit that is far too slow from taking
@@ -41,8 +50,18 @@ constexpr std::size_t clocksForFirstTick = 3;
 constexpr double clocksUntilSilence = 3.0;
 constexpr nanoseconds silenceMargin = std::chrono::milliseconds(50);
 
+// A tick that goes on from the one before lies at most half a clock off the fit's place, and
+// no more than a few times the clocks' typical miss.
+constexpr double maxJumpOfClock = 0.5;
+constexpr double jumpOfNoise = 4.0;
+constexpr double smallestJumpNanos = 0.5e6;
+
 ClockFollower::TimePoint timeOf(double nanos) {
     return ClockFollower::TimePoint(nanoseconds(std::llround(nanos)));
+}
+
+double nanosOf(ClockFollower::TimePoint time) {
+    return static_cast<double>(steadyNanos(time));
 }
 
 } // namespace
@@ -96,16 +115,22 @@ void ClockFollower::hearClock(std::int64_t nanos) {
     }
     missesBeforeNewest_ = misses_;
     if (lastClockNanos_ && static_cast<double>(nanos - *lastClockNanos_) > silenceNanos()) {
+        // Clocks after a silence may come from another leader, or from the same one steadier
+        // than before: how they jittered then says nothing of how they jitter now, and a fit
+        // begun on clocks held up by a stall of the sound server must start afresh soon.
         recent_.clear();
         fit_.reset();
-        misses_ = {0.0, 0.0, 0, misses_.noise};
+        misses_ = {};
     } else if (fit_ && tempoChanged(nanos)) {
-        // Only the clocks since the misses began count, and the one before them, which lies
-        // on both tempos' grids.
-        while (!recent_.empty() && recent_.front().sequence + 1 < misses_.since) {
+        // Only the clocks since the misses began count. Not the one before them: a leader
+        // whose first tick at the new tempo begins where its last at the old one ends sends
+        // it after a gap that lies on neither tempo's grid, and the fit would carry that
+        // clock's miss for beats. How far the clocks missed meanwhile was the change, not
+        // jitter: the typical miss is what it was before.
+        while (!recent_.empty() && recent_.front().sequence < misses_.since) {
             recent_.pop_front();
         }
-        misses_ = {0.0, 0.0, 0, misses_.noise};
+        misses_ = {0.0, 0.0, 0, misses_.noiseBefore, misses_.noiseBefore};
     }
     recent_.push_back({sequence_, nanos});
     if (recent_.size() > fitClocks) {
@@ -131,10 +156,11 @@ bool ClockFollower::tempoChanged(std::int64_t nanos) {
     const double allowance = std::max(smallestAllowanceNanos, misses_.noise * allowanceOfNoise);
     const double limit = std::max(smallestLimitNanos, misses_.noise * limitOfNoise);
     const double counted = std::clamp(miss, -limit / 2, limit / 2);
-    misses_.noise += (std::fabs(counted) - misses_.noise) * noiseFollowing;
     if (misses_.above == 0.0 && misses_.below == 0.0) {
         misses_.since = sequence_;
+        misses_.noiseBefore = misses_.noise;
     }
+    misses_.noise += (std::fabs(counted) - misses_.noise) * noiseFollowing;
     misses_.above = std::max(0.0, misses_.above + counted - allowance);
     misses_.below = std::max(0.0, misses_.below - counted - allowance);
     return misses_.above > limit || misses_.below > limit;
@@ -148,11 +174,15 @@ void ClockFollower::refit() {
         return;
     }
     const HeardClock& newest = recent_.back();
+    const double jittered = std::clamp(
+        (misses_.noise - steadyNoiseNanos) / (jitteredNoiseNanos - steadyNoiseNanos), 0.0, 1.0);
+    const double fall =
+        steadyWeightFallClocks + jittered * (jitteredWeightFallClocks - steadyWeightFallClocks);
     double sumW = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
     for (const HeardClock& clock : recent_) {
         const double x = static_cast<double>(clock.sequence - newest.sequence);
         const double y = static_cast<double>(clock.nanos - newest.nanos);
-        const double w = std::exp(x / weightFallClocks);
+        const double w = std::exp(x / fall);
         sumW += w;
         sumX += w * x;
         sumY += w * y;
@@ -193,6 +223,29 @@ std::optional<FollowedTick> ClockFollower::tick(std::int64_t index) const {
         return std::nullopt;
     }
     return makeTick(index);
+}
+
+std::optional<FollowedTick> ClockFollower::tickAfter(const FollowedTick& previous) const {
+    if (!fit_) {
+        return std::nullopt;
+    }
+    FollowedTick next = makeTick(previous.index + 1);
+    const double goesOn = nanosOf(previous.at) + static_cast<double>(previous.interval.count());
+    // As far as the clocks' jitter explains: a tick placed wrong while the fit was young is
+    // not carried on.
+    const double jump = std::min({std::max(misses_.noise * jumpOfNoise, smallestJumpNanos),
+                                  static_cast<double>(nanoseconds(smoothedJump).count()),
+                                  fit_->slope * maxJumpOfClock});
+    if (std::fabs(goesOn - nanosOf(next.at)) > jump) {
+        return next;
+    }
+    // Until the fit's place of the tick after it, which it reaches at the end; never so short
+    // or long that the tempo leaves the fit's by more than the jump allows.
+    const double fitted = static_cast<double>(next.interval.count());
+    const double until = nanosOf(makeTick(previous.index + 2).at) - goesOn;
+    next.at = timeOf(goesOn);
+    next.interval = nanoseconds(std::llround(std::clamp(until, fitted - jump, fitted + jump)));
+    return next;
 }
 
 std::optional<FollowedTick> ClockFollower::firstTickFrom(TimePoint earliest) const {

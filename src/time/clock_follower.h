@@ -17,10 +17,17 @@ struct FollowedTick {
 // Follows another program's or instrument's MIDI clock: 24 timing clocks to the beat, Start,
 // Continue and Stop, each with the moment it was heard. A beat holds `ticksPerBeat` ticks of
 // the toy, so tick k falls on clock position 24k/N (between two clocks when N does not divide
-// 24). Ticks are placed from a fit of the recent clocks (least squares, the newest weighing
-// most), so that a tick's time is known a tick or more before its clock comes: notes sent
-// ahead of time land on the clock itself. A clear change of tempo (clocks that keep missing
-// the fit the same way) starts the fit afresh from the newest clocks.
+// 24). Ticks are placed from a fit of the recent clocks (least squares over some beats, the
+// newest weighing most), so that a tick's time is known a tick or more before its clock comes:
+// notes sent ahead of time land on the clock itself. A clear change of tempo (clocks that keep
+// missing the fit the same way, by more than their jitter explains) starts the fit afresh from
+// the newest clocks.
+//
+// A leader's clocks may jitter by a millisecond or two (a USB MIDI interface, a software
+// clock), and its beat may wander with them. The toy's own clock is to be steadier than that:
+// the long fit averages the jitter out, and each tick after the first goes on from where the
+// one before it ends (`tickAfter`), the fit steering only its length, so that a correction is
+// spread over a tick instead of a jump between two.
 //
 // Pure and single-threaded: it is fed the messages and the time, and keeps no clock itself.
 class ClockFollower {
@@ -30,6 +37,9 @@ public:
 
     // While running, a clock that has not come for this long stops the toy.
     static constexpr std::chrono::milliseconds cutAfter{500};
+    // The most by which a tick that goes on from the one before may lie off the fit's place;
+    // never more than half a clock, nor than a few times the clocks' typical miss.
+    static constexpr std::chrono::milliseconds smoothedJump{10};
 
     // What a message did to the followed transport.
     enum class News { none, started, continued, stopped };
@@ -53,6 +63,10 @@ public:
 
     // Tick `index` as the clocks heard so far place it; nothing before there is a fit.
     std::optional<FollowedTick> tick(std::int64_t index) const;
+    // The tick after `previous` (one placed before): it begins where `previous` ends, unless the
+    // fit now places it further than `smoothedJump` away (a new tempo, a leader that jumped),
+    // and lasts until the fit's place of the tick after it.
+    std::optional<FollowedTick> tickAfter(const FollowedTick& previous) const;
     // The first tick (index 0 or later) that falls at or after `earliest`.
     std::optional<FollowedTick> firstTickFrom(TimePoint earliest) const;
     // The time between two clocks, as fitted.
@@ -106,6 +120,7 @@ private:
         double below = 0.0;
         std::int64_t since = 0;
         double noise = 0.0;
+        double noiseBefore = 0.0; // the typical miss when the present sums began
     };
     Misses misses_;
     Misses missesBeforeNewest_; // as they were before the newest clock in the fit

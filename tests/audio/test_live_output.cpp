@@ -198,6 +198,15 @@ TEST(LiveOutput, ReportsTheLatencyFromDueTimeToTheListener) {
     const auto expected = std::chrono::nanoseconds(
         nanosOfFrames(3 * ClockedDriver::periodFrames, ClockedDriver::sampleRate) + 4'000'000);
     EXPECT_EQ(*test.output->outputLatency(), expected);
+
+    // With the synthesiser muted nothing of the toy is heard: what it sends lands on its MIDI
+    // port, and a tick to fall on a beat is due by that port's latency instead.
+    LiveOutputOptions muted;
+    muted.synth = false;
+    TestOutput silent({true}, muted);
+    silent.output->openDefaultOutput();
+    ASSERT_TRUE(eventually([&] { return silent.output->connected(); }));
+    EXPECT_FALSE(silent.output->outputLatency().has_value());
 }
 
 bool thisMachineGrantsFifo() {

@@ -127,8 +127,8 @@ kill -USR1 "$follower_probe_pid" # Continue
 sleep 1.5
 # The clocks are cut while both play.
 read -r before took < <(disconnect_timed zumbrel:midi_out "$follower_port")
-# The disconnection took effect while jack_disconnect ran: counted from the middle.
-cut=$((before + took / 2))
+# The disconnection took effect at some moment while jack_disconnect ran (a busy machine may
+# hold it up for a few hundred milliseconds): the checker is given the whole span.
 echo "the clocks were cut (jack_disconnect took $((took / 1000)) ms)"
 sleep 1.5
 grep -q "zumbrel: the MIDI clock stopped coming; stopping" "$work/follower.log" ||
@@ -145,9 +145,9 @@ wait_for_process "$leader_probe_pid" 5 || fail "the leader's probe did not end"
 wait_for_process "$follower_probe_pid" 5 || fail "the follower's probe did not end"
 
 if [ "$mode" = figures ]; then
-    /usr/bin/python3 "$checker" "$work/leader_probe.out" "$work/follower_probe.out" "$cut" figures
+    /usr/bin/python3 "$checker" "$work/leader_probe.out" "$work/follower_probe.out" "$before" "$took" figures
 else
-    /usr/bin/python3 "$checker" "$work/leader_probe.out" "$work/follower_probe.out" "$cut" ||
+    /usr/bin/python3 "$checker" "$work/leader_probe.out" "$work/follower_probe.out" "$before" "$took" ||
         fail "the follower did not follow"
     echo "$name: passed"
 fi

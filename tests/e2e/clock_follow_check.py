@@ -1,14 +1,15 @@
 """Compares a follower's notes with its leader's MIDI clock, both heard by JACK probes.
 
-Usage: clock_follow_check.py LEADER_PROBE FOLLOWER_PROBE CUT_STEADY_US [figures]
+Usage: clock_follow_check.py LEADER_PROBE FOLLOWER_PROBE CUT_STEADY_US CUT_TOOK_US [figures]
 LEADER_PROBE holds the leader's midi_out (clock, Start, Stop and its own notes),
 FOLLOWER_PROBE the follower's (its notes and, with --clock, its own Start and Stop).
 The leader's grid is fitted to its clocks (robustly, as a busy leader sends some clocks late).
 Checks: the follower started and stopped with each of the leader's runs; its note-ons fall on
 the leader's tick grid (every sixth clock from the run's Start) within 1 ms for 99 in 100
 (its own clocks, for 9 in 10);
-after the clocks were cut at CUT_STEADY_US (steady clock, microseconds) it stopped within
-0.6 s; the follower's own clock (--clock), spread over its ticks, falls on the leader's clocks
+after the clocks were cut (at a moment from CUT_STEADY_US, steady clock, to CUT_TOOK_US
+microseconds later: the time the disconnection took) it stopped within 0.6 s of the latest
+moment they can have been cut, and a cut whose moment is known too loosely to judge that fails; the follower's own clock (--clock), spread over its ticks, falls on the leader's clocks
 as well. Prints the phase errors: the follower's note-ons against the leader's tick grid,
 beside the leader's own note-ons against it; with "figures", judges nothing.
 """
@@ -135,7 +136,8 @@ def main():
     leader_midi, _, leader_gaps, _, _ = probe(sys.argv[1])
     follower_midi, _, follower_gaps, _, _ = probe(sys.argv[2])
     cut_us = int(sys.argv[3]) + steady_offset(sys.argv[2])
-    figures = len(sys.argv) > 4 and sys.argv[4] == "figures"
+    cut_took_us = int(sys.argv[4])
+    figures = len(sys.argv) > 5 and sys.argv[5] == "figures"
     leader_runs = runs(leader_midi)
     # The follower's runs begun by the leader's Start count their ticks from it; a run begun by
     # Continue (sent by the follower's probe) goes on from where the follower stopped, which
@@ -193,10 +195,15 @@ def main():
     after_cut = [s for s in stops if s > cut_us]
     if not after_cut:
         fail("the follower did not stop after the clocks were cut")
-    took = (after_cut[0] - cut_us) / 1000
-    print(f"stopped {took:.0f} ms after the clocks were cut")
-    if took > 600:
-        fail(f"the follower stopped {took:.0f} ms after the clocks were cut, not within 600")
+    # At the earliest and at the latest moment the disconnection can have taken effect.
+    longest = (after_cut[0] - cut_us) / 1000
+    shortest = longest - cut_took_us / 1000
+    print(f"stopped {shortest:.0f} to {longest:.0f} ms after the clocks were cut")
+    if cut_took_us > 400000:
+        fail(f"the disconnection took {cut_took_us / 1000:.0f} ms: too long to judge the stop")
+    if shortest > 600:
+        fail(f"the follower stopped {shortest:.0f} ms or more after the clocks were cut, "
+             "not within 600")
     late_notes = [t for t in note_ons(follower_midi) if t > after_cut[0]]
     if late_notes:
         fail(f"{len(late_notes)} notes after the follower stopped")

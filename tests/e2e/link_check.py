@@ -3,7 +3,9 @@ received on the program's MIDI port and what the peer printed (tests/link/link_p
 
 Usage: link_check.py COMMAND PROBE_OUTPUT PEER_OUTPUT MARKS LATENCY_US
 MARKS holds "NAME USEC" lines, moments the script noted on the steady clock; LATENCY_US is
-the playback latency of the program's ports (a note is heard that long after its frame).
+how long after its frame on midi_out a note lands: the playback latency of the program's
+ports with its synthesiser (it is heard that long after), 0 with it muted (midi_out is where
+it lands).
 COMMAND:
   tempo     MIDI clock at the session's 97 BPM, then at 133 BPM from one beat after the peer
             changed it; the peer sees the tempo of a click on the strip within one beat

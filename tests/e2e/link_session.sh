@@ -44,7 +44,8 @@ measure_phase_again() {
         fail "the program did not find the peer"
     wait_for 10 connected_port zumbrel:out_left system:playback_1 ||
         fail "out_left is not connected"
-    latency=$(playback_latency_usec zumbrel:out_left)
+    # With the synthesiser muted the notes land where they leave midi_out, on the beat.
+    latency=0
     start_many_bounces
     sleep 3
     mark playing
@@ -68,7 +69,8 @@ wait_for 10 grep -q "zumbrel: Link: 1 peer" "$work/program.log" ||
 grep -q "zumbrel: Link: joined" "$work/program.log" || fail "the program did not say it joined"
 wait_for 10 grep -q "^peers 1" "$work/peer.out" || fail "the peer did not find the program"
 wait_for 10 connected_port zumbrel:out_left system:playback_1 || fail "out_left is not connected"
-latency=$(playback_latency_usec zumbrel:out_left)
+# With the synthesiser muted the notes land where they leave midi_out, on the beat.
+latency=0
 start_many_bounces
 sleep 3 # up to a bar (2.5 s at 97 BPM) before the first tick
 mark playing

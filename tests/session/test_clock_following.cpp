@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -42,12 +44,18 @@ public:
         firstOfRun_ = next_;
     }
     void stopClocks() { running_ = false; }
+    // From the next clock on, clocks `spacing` apart; the next one comes `shift` earlier or
+    // later than it would have.
+    void changeClocks(std::chrono::nanoseconds spacing, std::chrono::nanoseconds shift = {}) {
+        spacing_ = spacing;
+        next_ += shift;
+    }
     // Hands over the clocks due within the next 5 ms.
     void feed() {
         while (running_ && next_ - 5ms <= clock_.now()) {
             inbox_.push({steadyNanos(next_), midi::timingClock});
             times.push_back(next_);
-            next_ += period;
+            next_ += spacing_;
         }
     }
     TimePoint firstOfRun() const { return firstOfRun_; }
@@ -60,6 +68,7 @@ private:
     bool running_ = false;
     TimePoint next_;
     TimePoint firstOfRun_;
+    std::chrono::nanoseconds spacing_ = period;
 };
 
 // How far `time` lies from the nearest of every `step`th clock of the run that began at
@@ -151,6 +160,98 @@ TEST_F(ClockFollowingTest, FollowsStartStopAndContinueWithTicksOnTheClocks) {
     // did not move the song position, so not on every sixth of the first run.
     EXPECT_LT(microsOffGrid(midi.dues.back() + portLead, first, 1), 2.0);
     EXPECT_EQ(messages.str(), "");
+}
+
+// How far ahead of its clock a tick is due: until its messages leave on the MIDI port with the
+// synthesiser muted, until they are heard with it (the sound server's playback latency, which
+// the port's lead leaves out, included). Nothing known: due on the clock itself.
+TEST_F(ClockFollowingTest, TicksAreDueWhatLiesBetweenThemAndWhereTheyLand) {
+    struct Output {
+        std::optional<std::chrono::nanoseconds> heard; // nothing with the synthesiser muted
+        std::optional<std::chrono::nanoseconds> port;
+        std::chrono::nanoseconds lead;
+    };
+    follow(false);
+    for (const Output output :
+         {Output{std::nullopt, portLead, portLead}, Output{21ms, portLead, 21ms},
+          Output{21ms, std::nullopt, 21ms}, Output{std::nullopt, std::nullopt, 0ms}}) {
+        midi.output = output.heard;
+        midi.port = output.port;
+        midi.dues.clear();
+        leader.send(midi::start);
+        leader.startClocks();
+        ASSERT_TRUE(runUntil([this] { return midi.dues.size() >= 6; }, 3000ms));
+        for (std::size_t i = 1; i < midi.dues.size(); ++i) {
+            EXPECT_LT(microsOffGrid(midi.dues[i] + output.lead, leader.firstOfRun()), 2.0)
+                << "lead " << output.lead.count() << " ns, tick " << i;
+        }
+        leader.send(midi::stop);
+        leader.stopClocks();
+        ASSERT_TRUE(runUntil([this] { return !session.form().timer().enabled; }, 1000ms));
+        runFor(500ms);
+    }
+}
+
+// The output sends what a tick's messages are due at in the order the ticks run, each only
+// after all sent before it (a port's events go out in order). A tick runs ahead of its time,
+// so the tick after it, placed anew when the clocks move (a leader that jumps ahead or
+// suddenly runs faster), may fall before the one that has just run: its notes would then wait
+// for that tick's and go out as late as the run-ahead. Each tick is due after the one before
+// it, at least half a tick later.
+TEST_F(ClockFollowingTest, ATickIsNeverDueBeforeTheOneThatRanBeforeIt) {
+    struct Move {
+        const char* what;
+        std::chrono::nanoseconds spacing;
+        std::chrono::nanoseconds shift;
+    };
+    follow(false);
+    for (const Move move : {Move{"twice as fast", Leader::period / 2, 0ms},
+                            Move{"jumps ahead", Leader::period, -45ms},
+                            Move{"three times as fast, late", Leader::period / 3, 9ms}}) {
+        midi.dues.clear();
+        midi.intervals.clear();
+        leader.send(midi::start);
+        leader.startClocks();
+        ASSERT_TRUE(runUntil([this] { return midi.dues.size() >= 6; }, 3000ms)) << move.what;
+        for (int moment = 0; moment < 12; ++moment) {
+            // The clocks move at every moment of a tick, a millisecond apart.
+            runFor(1ms);
+            const std::size_t before = midi.dues.size();
+            leader.changeClocks(move.spacing, move.shift);
+            ASSERT_TRUE(runUntil([&] { return midi.dues.size() >= before + 12; }, 3000ms))
+                << move.what;
+            leader.changeClocks(Leader::period);
+        }
+        for (std::size_t i = 1; i < midi.dues.size(); ++i) {
+            EXPECT_GE(midi.dues[i] - midi.dues[i - 1], midi.intervals[i - 1] / 2)
+                << move.what << ", tick " << i;
+        }
+        leader.send(midi::stop);
+        leader.stopClocks();
+        ASSERT_TRUE(runUntil([this] { return !session.form().timer().enabled; }, 1000ms));
+        runFor(500ms);
+    }
+}
+
+// The leader starts its song again while the toy plays, its Start heard while a tick runs:
+// the next tick is the new run's first, on the first clock after the Start, not the one after.
+TEST_F(ClockFollowingTest, AStartHeardWhileATickRunsBeginsTheNewRunAtItsFirstTick) {
+    follow(false);
+    leader.send(midi::start);
+    leader.startClocks();
+    ASSERT_TRUE(runUntil([this] { return midi.dues.size() >= 6; }, 3000ms));
+    std::size_t clocksBeforeStart = 0;
+    midi.whileTicking = [&] {
+        leader.send(midi::start);
+        clocksBeforeStart = leader.times.size();
+        midi.whileTicking = nullptr;
+    };
+    const std::size_t before = midi.dues.size();
+    ASSERT_TRUE(runUntil([&] { return midi.dues.size() >= before + 3; }, 3000ms));
+    ASSERT_GT(leader.times.size(), clocksBeforeStart);
+    // The tick that was running is the old run's last.
+    EXPECT_LT(std::chrono::abs(midi.dues[before + 1] + portLead - leader.times[clocksBeforeStart]),
+              2us);
 }
 
 TEST_F(ClockFollowingTest, StopsOnceWhenTheClocksStopComing) {

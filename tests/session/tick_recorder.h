@@ -4,6 +4,7 @@
 #include "session/stepped_clock.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
         dues.push_back(due);
         intervals.push_back(interval);
         ranAt.push_back(clock_.now());
+        if (whileTicking) {
+            whileTicking();
+        }
     }
     void transportChanged(bool running, DueTime) override { transport.push_back(running); }
     std::optional<std::chrono::nanoseconds> outputLatency() const override { return output; }
@@ -33,6 +37,8 @@ public:
     std::vector<std::chrono::nanoseconds> intervals;
     std::vector<SteppedClock::TimePoint> ranAt;
     std::vector<bool> transport;
+    // Called in each tick, as news from another thread may come while it runs.
+    std::function<void()> whileTicking;
 
 private:
     const SteppedClock& clock_;

@@ -1,13 +1,21 @@
 // Following a MIDI clock: ticks on the clock grid at every tempo and ticks-per-beat, ahead of
-// their clocks; Start, Continue and Stop; the stop when the clocks no longer come; a new tempo.
+// their clocks; Start, Continue and Stop; the stop when the clocks no longer come; a new tempo;
+// and, for a table of leaders (steady, jittered, late and together, a new tempo, Stop and
+// Continue), the toy's own clock as it asks for tick after tick: on the grid, and steadier
+// than a leader that jitters.
 #include "base/midi_bytes.h"
 #include "time/clock_follower.h"
 #include "time/midi_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <optional>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace zumbrel {
@@ -52,10 +60,12 @@ public:
     // The next `count` clocks were sent by other means.
     void skip(std::int64_t count) { next_ += count; }
 
-    // From the next clock on, another tempo; the grid goes on from where it is.
-    void changeTempo(double bpm) {
-        origin_ =
-            gridNanos(static_cast<double>(next_)) - static_cast<double>(next_) * nanosPerClock(bpm);
+    // From the next clock on, another tempo; the grid goes on from where it is, or, with
+    // `firstAfterNanos`, from that long after the last clock.
+    void changeTempo(double bpm, std::optional<double> firstAfterNanos = std::nullopt) {
+        const double first = firstAfterNanos ? lastNanos() + *firstAfterNanos
+                                             : gridNanos(static_cast<double>(next_));
+        origin_ = first - static_cast<double>(next_) * nanosPerClock(bpm);
         period_ = nanosPerClock(bpm);
     }
     // A new run whose clock 0 comes `gapNanos` after the last clock's place.
@@ -261,17 +271,23 @@ TEST(ClockFollowerTest, ClocksAfterASilenceStartTheFitAfresh) {
 }
 
 // A new tempo is followed within a beat: the ticks asked for a tick ahead land on the new grid.
+// A leader whose tick at the new tempo begins when its last at the old one ends sends its
+// first new clock after a gap that lies on neither tempo's grid (the toy itself, from 50 ms
+// ticks to 71: 8.3 ms clocks, a gap of 19.8, then 11.8 ms clocks).
 TEST(ClockFollowerTest, FollowsATempoChangeWithinABeat) {
     struct Change {
         double from, to, jitter, bound;
+        std::optional<double> gap = std::nullopt;
     };
-    for (const Change change : {Change{120, 150, 0, 2e3}, Change{120, 96, 0, 2e3},
-                                Change{120, 122, 0, 2e3}, Change{140, 100, 0.3e6, 0.6e6}}) {
+    for (const Change change :
+         {Change{120, 150, 0, 2e3}, Change{120, 96, 0, 2e3}, Change{120, 122, 0, 2e3},
+          Change{140, 100, 0.3e6, 0.6e6}, Change{300, 211.3, 0, 2e3, 19.79e6},
+          Change{211.3, 300, 0, 2e3, 4.5e6}}) {
         ClockFollower follower(4);
         ClockStream stream(follower, change.from, change.jitter);
         follower.receive(atNanos(stream.gridNanos(-0.5)), midi::start);
         stream.sendUntil(95);
-        stream.changeTempo(change.to);
+        stream.changeTempo(change.to, change.gap);
         // One beat at the new tempo, then each tick as the toy asks for it.
         for (std::int64_t index = 21; index < 40; ++index) {
             stream.sendUntil(index * 6 - 6);
@@ -314,6 +330,211 @@ TEST(ClockFollowerTest, OtherMessagesChangeNothing) {
     EXPECT_EQ(follower.nextPosition(), 0);
     EXPECT_FALSE(follower.tick(0).has_value());
 }
+
+} // namespace
+} // namespace zumbrel
+
+namespace zumbrel {
+namespace {
+
+// A leader's real-time messages with the moments they are heard, and the grid its clocks keep
+// when they do not jitter.
+struct LeaderMessage {
+    double nanos = 0.0;
+    std::uint8_t status = 0;
+    double gridNanos = 0.0; // a clock's place on its grid
+};
+
+enum class Jitter {
+    none,
+    apart,     // each clock off its place on its own, up to `amount` either way
+    wandering, // each clock's distance from the one before off by up to `amount` (a software
+               // clock that times each clock from the last): the beat wanders with it
+    together,  // every third tick's first three clocks held up and sent at once
+};
+
+struct LeaderCase {
+    const char* name;
+    double bpm;
+    Jitter jitter;
+    double amount; // nanoseconds
+    // A change of tempo after this many clocks, to `newBpm`; 0: none.
+    int changeAfter = 0;
+    double newBpm = 0.0;
+    // A Stop after this many clocks and a Continue a second later; 0: none.
+    int stopAfter = 0;
+    // After the Stop, a steady leader whose second to fourth clocks a stall held up by 4 ms.
+    bool steadyAfterStop = false;
+};
+
+void PrintTo(const LeaderCase& leader, std::ostream* out) {
+    *out << leader.name;
+}
+
+std::vector<LeaderMessage> leaderMessages(const LeaderCase& leader, int clocks) {
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> spread(-1.0, 1.0);
+    std::vector<LeaderMessage> messages;
+    double grid = 1e12;
+    double wandered = grid;
+    double period = nanosPerClock(leader.bpm);
+    messages.push_back({grid - period / 2, midi::start, 0.0});
+    for (int clock = 0; clock < clocks; ++clock) {
+        if (leader.changeAfter > 0 && clock == leader.changeAfter) {
+            period = nanosPerClock(leader.newBpm);
+        }
+        if (leader.stopAfter > 0 && clock == leader.stopAfter) {
+            messages.push_back({grid - period / 2, midi::stop, 0.0});
+            grid += 1e9;
+            wandered += 1e9;
+            messages.push_back({grid - period / 2, midi::resume, 0.0});
+        }
+        double heard = grid;
+        const bool steady = leader.steadyAfterStop && clock >= leader.stopAfter;
+        if (steady && clock - leader.stopAfter >= 1 && clock - leader.stopAfter <= 3) {
+            heard += 4e6;
+        }
+        switch (steady ? Jitter::none : leader.jitter) {
+        case Jitter::none:
+            break;
+        case Jitter::apart:
+            heard += spread(random) * leader.amount;
+            break;
+        case Jitter::wandering:
+            heard = wandered;
+            wandered += period + spread(random) * leader.amount;
+            break;
+        case Jitter::together:
+            if (clock % 18 < 3) {
+                heard = grid + (2 - clock % 18) * period + 1e6;
+            }
+            break;
+        }
+        // A wandering leader's clocks are its grid: it keeps no other.
+        messages.push_back({heard, midi::timingClock,
+                            leader.jitter == Jitter::wandering && !steady ? heard : grid});
+        grid += period;
+    }
+    return messages;
+}
+
+double spacingDeviation(const std::vector<double>& times) {
+    std::vector<double> spacing;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        spacing.push_back(times[i] - times[i - 1]);
+    }
+    const double mean =
+        std::accumulate(spacing.begin(), spacing.end(), 0.0) / static_cast<double>(spacing.size());
+    double sum = 0.0;
+    for (const double s : spacing) {
+        sum += (s - mean) * (s - mean);
+    }
+    return std::sqrt(sum / static_cast<double>(spacing.size()));
+}
+
+class ClockFollowerLeaders : public ::testing::TestWithParam<LeaderCase> {};
+
+// The toy as it follows: a clock the test moves hears the leader's messages as they come, and
+// asks for each tick as the session would, some 30 ms before it is due, starting and stopping
+// with the leader. The toy's clocks (six to each tick, evenly over it) keep to the leader's
+// grid, and are steadier than the leader's own when those jitter.
+TEST_P(ClockFollowerLeaders, TheToysClockFollowsTheLeaderAndIsSteadierThanIt) {
+    const LeaderCase leader = GetParam();
+    constexpr int clocks = 24 * 40;
+    constexpr double askAhead = 30e6;
+    const std::vector<LeaderMessage> messages = leaderMessages(leader, clocks);
+    ClockFollower follower(4);
+    std::optional<FollowedTick> last;
+    std::vector<double> toyClocks;
+    std::vector<double> leaderClocks;
+    std::vector<double> grid; // of the clocks heard so far
+    std::size_t next = 0;
+    for (double now = messages.front().nanos; next < messages.size(); now += 1e6) {
+        for (; next < messages.size() && messages[next].nanos <= now; ++next) {
+            const ClockFollower::News news =
+                follower.receive(atNanos(messages[next].nanos), messages[next].status);
+            if (news == ClockFollower::News::stopped) {
+                // The toy stops: what its ticks placed ahead would have sent is not sent.
+                last.reset();
+                while (!toyClocks.empty() && toyClocks.back() >= messages[next].nanos) {
+                    toyClocks.pop_back();
+                }
+            }
+            if (messages[next].status == midi::timingClock) {
+                leaderClocks.push_back(messages[next].nanos);
+                if (follower.running()) {
+                    grid.push_back(messages[next].gridNanos);
+                }
+            }
+        }
+        if (!follower.running() || !follower.clocksCome(atNanos(now)) ||
+            (last && nanosOf(last->at) - askAhead > now)) {
+            continue;
+        }
+        const std::optional<FollowedTick> tick =
+            last ? follower.tickAfter(*last) : follower.firstTickFrom(atNanos(now + askAhead));
+        if (!tick) {
+            continue;
+        }
+        for (int clock = 0; clock < 6; ++clock) {
+            toyClocks.push_back(nanosOf(tick->at) +
+                                static_cast<double>(tick->interval.count()) * clock / 6);
+        }
+        last = tick;
+    }
+    ASSERT_GT(toyClocks.size(), clocks * 9 / 10);
+
+    // Each toy clock against the leader's grid, from a beat after the leader's last change;
+    // two beats after clocks held up at the start of a run, which the fit takes longer to
+    // forget.
+    const int settled =
+        std::max(leader.changeAfter, leader.stopAfter) + (leader.steadyAfterStop ? 48 : 24);
+    std::vector<double> offsets;
+    for (const double clock : toyClocks) {
+        const auto place = std::lower_bound(grid.begin(), grid.end(), clock - 5e6);
+        if (place - grid.begin() >= settled && place != grid.end()) {
+            offsets.push_back(std::fabs(clock - *place));
+        }
+    }
+    ASSERT_GT(offsets.size(), 24U * 10);
+    std::sort(offsets.begin(), offsets.end());
+    const double median = offsets[offsets.size() / 2];
+    // A wandering leader is followed with some lag: smoothing it cannot be had otherwise.
+    const double bound = leader.steadyAfterStop               ? 1e6
+                         : leader.jitter == Jitter::wandering ? 6e6
+                         : leader.jitter == Jitter::apart     ? 0.5 * leader.amount
+                                                              : 2e3;
+    EXPECT_LT(median, bound) << leader.name;
+    if (!leader.steadyAfterStop &&
+        (leader.jitter == Jitter::apart || leader.jitter == Jitter::wandering)) {
+        const std::vector<double> toySettled(toyClocks.end() - clocks / 2, toyClocks.end());
+        const std::vector<double> leaderSettled(leaderClocks.end() - clocks / 2,
+                                                leaderClocks.end());
+        EXPECT_LE(spacingDeviation(toySettled), 0.5 * spacingDeviation(leaderSettled))
+            << leader.name;
+    } else {
+        EXPECT_LT(offsets.back(), bound) << leader.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaders, ClockFollowerLeaders,
+    ::testing::Values(LeaderCase{"steady", 110, Jitter::none, 0},
+                      LeaderCase{"jittered apart", 110, Jitter::apart, 2e6},
+                      LeaderCase{"wandering", 110, Jitter::wandering, 2.27e6},
+                      LeaderCase{"wandering fast", 180, Jitter::wandering, 1.4e6},
+                      LeaderCase{"late and together", 150, Jitter::together, 0},
+                      LeaderCase{"faster", 120, Jitter::none, 0, 240, 150},
+                      LeaderCase{"a little faster", 120, Jitter::none, 0, 240, 122},
+                      LeaderCase{"slower", 140, Jitter::none, 0, 240, 100},
+                      LeaderCase{"stop and continue", 120, Jitter::none, 0, 0, 0, 300},
+                      LeaderCase{"steady after a wandering one", 110, Jitter::wandering, 2.27e6, 0,
+                                 0, 480, true}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 } // namespace
 } // namespace zumbrel
