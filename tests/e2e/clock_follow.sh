@@ -21,13 +21,6 @@ name_private_jack
 # No PulseAudio either: under --audio auto the output finds no server at all.
 export PULSE_SERVER="unix:$work/no-pulse-server"
 
-start_probe() { # name
-    "$probe_program" "$1" >"$work/$1.out" 2>"$work/$1.log" &
-    track $!
-    eval "$1_pid=$!"
-    wait_for 10 grep -q ready "$work/$1.out" || fail "the probe $1 did not start"
-}
-
 # The follower, a second program beside the one start_program runs; its stderr in
 # follower.log.
 start_follower() {
@@ -51,8 +44,6 @@ before = time.monotonic()
 subprocess.run(["jack_disconnect", sys.argv[1], sys.argv[2]], check=True)
 print(int(before * 1e6), int((time.monotonic() - before) * 1e6))' "$1" "$2"
 }
-connected() { jack_lsp -c "$1" | grep -q "$2"; }
-connect_port() { connected "$1" "$2" || jack_connect "$1" "$2"; }
 
 start_display
 
@@ -73,8 +64,8 @@ wait_for_process "$follower_pid" 5 || fail "the follower did not end without a J
 realtime=--no-realtime
 chrt -f 10 true 2>/dev/null && realtime=--realtime
 start_private_jack "$realtime" -S
-start_probe leader_probe
-start_probe follower_probe
+start_named_probe leader_probe
+start_named_probe follower_probe
 
 start_program "$program" "$data_dir" --audio jack --clock --no-synth --no-autoconnect \
     --midi-connect leader_probe:midi_in

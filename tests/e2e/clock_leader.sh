@@ -28,16 +28,7 @@ command -v jack_midi_clock >/dev/null ||
 name_private_jack
 export PULSE_SERVER="unix:$work/no-pulse-server"
 
-connected() { jack_lsp -c "$1" | grep -q "$2"; }
-connect_port() { connected "$1" "$2" || jack_connect "$1" "$2"; }
 transport() { echo "$1" | jack_transport >/dev/null 2>&1; }
-
-start_probe() { # name
-    "$probe_program" "$1" >"$work/$1.out" 2>"$work/$1.log" &
-    track $!
-    eval "$1_pid=$!"
-    wait_for 10 grep -q ready "$work/$1.out" || fail "the probe $1 did not start"
-}
 
 # A leader at $1 BPM, with jitter $2 (per cent, 0 for none), playing from the transport's start
 # for play_seconds and then stopped; it ends after the Stop.
@@ -78,8 +69,8 @@ session() {
     local jack=$!
     track "$jack"
     wait_for 15 jack_lsp || fail "the JACK dummy server did not come up"
-    start_probe leader_probe
-    start_probe follower_probe
+    start_named_probe leader_probe
+    start_named_probe follower_probe
     local sound=(--no-synth)
     [ "$synth" = synth ] && sound=(--soundfont "$soundfont")
     start_program "$program" "$data_dir" --audio jack --follow-clock --clock "${sound[@]}" \

@@ -20,8 +20,6 @@ start_probe() {
     wait_for 10 grep -q ready "$work/probe.out" || fail "the probe did not start"
 }
 
-connected() { jack_lsp -c "$1" | grep -q "$2"; }
-connect_port() { connected "$1" "$2" || jack_connect "$1" "$2"; }
 
 # One session: Start, three seconds of play, Stop, Bye bye; options follow.
 play_session() {

@@ -106,6 +106,19 @@ start_private_jack() {
     wait_for 15 jack_lsp || fail "the JACK dummy server did not come up"
 }
 
+# Whether JACK port $1 is connected to a port whose name holds $2; connect_port connects them
+# unless they are.
+connected() { jack_lsp -c "$1" | grep -q "$2"; }
+connect_port() { connected "$1" "$2" || jack_connect "$1" "$2"; }
+
+# The JACK probe ($probe_program) as client $1: its lines go to $work/$1.out, its pid to $1_pid.
+start_named_probe() {
+    "$probe_program" "$1" >"$work/$1.out" 2>"$work/$1.log" &
+    track $!
+    eval "$1_pid=$!"
+    wait_for 10 grep -q ready "$work/$1.out" || fail "the probe $1 did not start"
+}
+
 now_ms() {
     echo $(($(date +%s%N) / 1000000))
 }
