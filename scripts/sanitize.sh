@@ -19,7 +19,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMBRE
   -DZUMBREL_FUZZERS=ON -DZUMBREL_UNITY_BUILD=OFF >/dev/null
 cmake --build "$build" -j2
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# A SoundFont load cancelled while FluidSynth decodes a compressed sample can make it ask for
+# (size_t)-2 bytes: the C library answers such a request with a null pointer, which FluidSynth
+# takes as a failed sample, and so does the sanitizer's allocator with this option (it would
+# stop the test instead).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer_leaks.supp:print_suppressions=0"
 
