@@ -15,14 +15,15 @@ namespace zumbrel {
 // per cent. This line follows the same estimate through a much slower loop: over the few
 // seconds a fit of a followed clock spans it is straight, so what is timed on it coming in
 // and what is placed on it going out keep to the same frames; it comes over to a new time of
-// the frames in some tens of seconds, going only a little past it. A jump too far to be a stall (a
-// server restarted, frames skipped) is taken at once.
+// the frames in a minute or two, going some way past it on the way (a fifth of the step at
+// most: the frames then run a little ahead of the line, which ticks sent well ahead absorb).
+// A jump too far to be a stall (a server restarted, frames skipped) is taken at once.
 //
 // Pure: it is told each cycle's first frame and the server's estimate of its time.
 class FrameLine {
 public:
     // How fast the line follows the estimate (the loop's bandwidth).
-    static constexpr double bandwidthHz = 0.01;
+    static constexpr double bandwidthHz = 0.005;
     // A disagreement this large is a new line rather than a stall to come over slowly.
     static constexpr std::int64_t jumpNanos = 100'000'000;
 
