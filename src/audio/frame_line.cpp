@@ -20,6 +20,7 @@ double FrameLine::distance(std::uint32_t frame) const {
 }
 
 void FrameLine::restart(std::uint32_t first, std::int64_t estimateNanos) {
+    jumpedCycles_ = 0;
     anchorFrame_ = first;
     anchorNanos_ = static_cast<double>(estimateNanos);
     nanosPerFrame_ = nominalNanosPerFrame_;
@@ -39,9 +40,13 @@ bool FrameLine::follow(std::uint32_t first, std::uint32_t frames, std::int64_t e
     const double predicted = anchorNanos_ + distance(first) * nanosPerFrame_;
     const double error = static_cast<double>(estimateNanos) - predicted;
     if (std::fabs(error) > static_cast<double>(jumpNanos)) {
+        if (++jumpedCycles_ < jumpCycles) {
+            return false;
+        }
         restart(first, estimateNanos);
         return true;
     }
+    jumpedCycles_ = 0;
     const double cycleSeconds = frames * nominalNanosPerFrame_ / 1e9;
     const double omega = 2.0 * std::numbers::pi * bandwidthHz * cycleSeconds;
     anchorFrame_ = first;

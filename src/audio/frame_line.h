@@ -17,7 +17,9 @@ namespace zumbrel {
 // and what is placed on it going out keep to the same frames; it comes over to a new time of
 // the frames in a minute or two, going some way past it on the way (a fifth of the step at
 // most: the frames then run a little ahead of the line, which ticks sent well ahead absorb).
-// A jump too far to be a stall (a server restarted, frames skipped) is taken at once.
+// A jump too far to be come over slowly (a server that hung for some cycles, restarted, or
+// skipped frames) is taken once it has lasted a few cycles: the line never lags the frames by
+// more than a few clocks' worth, which a follower would take for a clock that stopped coming.
 //
 // The estimate itself is held to what the client's wake-up shows: a cycle begins before its
 // client wakes for it, and hardly longer before than its length (a client that wakes later
@@ -31,8 +33,11 @@ class FrameLine {
 public:
     // How fast the line follows the estimate (the loop's bandwidth).
     static constexpr double bandwidthHz = 0.005;
-    // A disagreement this large is a new line rather than a stall to come over slowly.
-    static constexpr std::int64_t jumpNanos = 100'000'000;
+    // A disagreement this large, for this many cycles in a row, is a new line rather than a
+    // stall to come over slowly; a single cycle of it (a client that woke very late) is passed
+    // over.
+    static constexpr std::int64_t jumpNanos = 20'000'000;
+    static constexpr int jumpCycles = 3;
 
     explicit FrameLine(double sampleRate) : nominalNanosPerFrame_(1e9 / sampleRate) {}
 
@@ -54,6 +59,7 @@ private:
     double nanosPerFrame_ = nominalNanosPerFrame_;
     std::optional<std::uint32_t> anchorFrame_;
     double anchorNanos_ = 0.0;
+    int jumpedCycles_ = 0;
 };
 
 } // namespace zumbrel

@@ -147,14 +147,27 @@ TEST(FrameLine, FollowsAFrameLengthOffTheNominalOne) {
     }
 }
 
-TEST(FrameLine, TakesAJumpTooFarForAStallAtOnce) {
+TEST(FrameLine, TakesAJumpThatLastsAFewCyclesButNotAClientWakingLateOnce) {
     FrameLine line(rate);
     const std::int64_t cycle = std::llround(period * 1e9 / rate);
     EXPECT_TRUE(line.follow(0, period, 1'000'000'000, 1'000'000'000));
-    EXPECT_FALSE(line.follow(period, period, 1'000'000'000 + cycle, 1'000'000'000 + cycle));
-    // A server restarted a second later, its frames counted from nought again.
-    EXPECT_TRUE(line.follow(0, period, 2'000'000'000, 2'000'000'000));
-    EXPECT_EQ(line.nanosOf(0), 2'000'000'000);
+    // The client wakes 40 ms late once: its estimate of the cycle stands, the wake-up does not.
+    EXPECT_FALSE(line.follow(period, period, 1'000'000'000 + cycle, 1'040'000'000 + cycle));
+    EXPECT_FALSE(
+        line.follow(2 * period, period, 1'000'000'000 + 2 * cycle, 1'000'000'000 + 2 * cycle));
+    EXPECT_NEAR(static_cast<double>(line.nanosOf(3 * period)), 1e9 + 3.0 * cycle, 2.0);
+    // A server restarted a second later, its frames counted from nought again: the line is the
+    // new one after the few cycles that tell it from a late wake-up.
+    int restartedAt = 0;
+    for (int i = 1; i <= FrameLine::jumpCycles; ++i) {
+        const std::int64_t at = 2'000'000'000 + (i - 1) * cycle;
+        if (line.follow(static_cast<std::uint32_t>(i - 1) * period, period, at, at)) {
+            restartedAt = i;
+        }
+    }
+    EXPECT_EQ(restartedAt, FrameLine::jumpCycles);
+    EXPECT_EQ(line.nanosOf((FrameLine::jumpCycles - 1) * period),
+              2'000'000'000 + (FrameLine::jumpCycles - 1) * cycle);
 }
 
 TEST(FrameLine, CountsOnAcrossTheWrapOfTheFrameCounter) {
