@@ -30,7 +30,7 @@ for line in open(sys.argv[1]):
     parts = line.split()
     if parts[0] == "period":
         rate = int(parts[2])
-    elif parts[0] == "midi" and parts[2] == "f8":
+    elif parts[0] == "midi" and parts[2].upper() == "F8":
         frames.append(int(parts[3]))
 spacing = [(b - a) * 1e3 / rate for a, b in zip(frames, frames[1:])]
 if len(spacing) < 50:
