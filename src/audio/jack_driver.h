@@ -28,6 +28,10 @@ struct JackPorts {
     // What goes out on a MIDI port of its own, control_out (a controller's motorised faders
     // and lights); no such port when null.
     MidiMessageInbox* controlOut = nullptr;
+    // Whether the time line keeps to the server's frames rather than to its estimate of their
+    // times (see FrameLine): for a MIDI clock followed or sent, which other JACK clients read
+    // on the frames; not for a beat shared on the steady clock.
+    bool keepToFrames = false;
 };
 
 // The program as a JACK client named "zumbrel": two audio ports (out_left, out_right) and a
@@ -74,9 +78,7 @@ private:
     std::int64_t steadyOfJack(std::uint64_t usecs) const;
     // The cycle's times, given when the process thread woke for it.
     CycleTimes cycleTimes(std::uint32_t frames, std::int64_t wokeNanos);
-    // Whether the time line keeps to the server's frames rather than to its estimate of their
-    // times: while a MIDI clock is followed (see FrameLine).
-    bool keepsToFrames() const { return ports_.clockIn != nullptr; }
+    bool keepsToFrames() const { return ports_.keepToFrames; }
     int playbackLatency() const;
 
     JackPorts ports_;

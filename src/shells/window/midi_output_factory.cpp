@@ -8,7 +8,7 @@ namespace zumbrel {
 
 std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options, ClockInbox* clockIn,
                                             MidiMessageInbox* controlIn,
-                                            MidiMessageInbox* controlOut) {
+                                            MidiMessageInbox* controlOut, bool keepToFrames) {
     if (options.audio == "none") {
         return std::make_unique<NullMidiBackend>();
     }
@@ -17,8 +17,9 @@ std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options, ClockIn
     const bool pulse = options.synth && (options.audio == "pulse" || options.audio == "auto");
     std::vector<std::unique_ptr<AudioDriver>> drivers;
     if (jack) {
-        drivers.push_back(std::make_unique<JackDriver>(
-            JackPorts{options.autoconnect, options.midiConnect, clockIn, controlIn, controlOut}));
+        drivers.push_back(
+            std::make_unique<JackDriver>(JackPorts{options.autoconnect, options.midiConnect,
+                                                   clockIn, controlIn, controlOut, keepToFrames}));
     }
     if (pulse) {
         drivers.push_back(std::make_unique<PulseDriver>());
