@@ -2,6 +2,7 @@
 
 #include "audio/jack_driver.h"
 #include "audio/live_output.h"
+#include "audio/pipewire_driver.h"
 #include "audio/pulse_driver.h"
 
 namespace zumbrel {
@@ -23,12 +24,19 @@ std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options, ClockIn
     if (pulse) {
         drivers.push_back(std::make_unique<PulseDriver>());
     }
+    // PipeWire's own stream has no MIDI port either.
+    const bool pipewire = options.synth && options.audio == "pipewire";
+    if (pipewire) {
+        drivers.push_back(std::make_unique<PipeWireDriver>());
+    }
     if (drivers.empty()) {
         return std::make_unique<NullMidiBackend>();
     }
     LiveOutputOptions live{options.soundFont, options.synth, options.clock};
     live.ticksPerBeat = options.ticksPerBeat;
-    if (!pulse) {
+    if (pipewire) {
+        live.noServerLine = "no PipeWire server: playing silently";
+    } else if (!pulse) {
         live.noServerLine = "no JACK server: playing silently";
     }
     return std::make_unique<LiveOutput>(std::move(drivers), std::move(live));
