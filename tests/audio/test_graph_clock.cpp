@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,16 @@ const Case cases[] = {
      {{100, 256}, {100, 1024, 256 * 20833}, {100, 128, 256 * 20833 - 1024 * 20833}},
      2,
      1},
-    {"the server's time steps a cycle after the quantum changes",
-     {{100, 256}, {1, 1024}, {100, 1024, -256 * 20833}},
+    // As a PipeWire server does: on the second cycle of a new quantum its time has moved on by
+    // the old quantum only, and stays that far behind (or ahead of) the ticks.
+    {"the server's time steps a cycle after each change of quantum",
+     {{100, 256},
+      {1, 1024},
+      {100, 1024, -768 * 20833},
+      {1, 128},
+      {100, 128, 896 * 20833},
+      {1, 256},
+      {100, 256, -128 * 20833}},
      2,
      1},
     {"the ticks start again from zero (a new driver)", {{100, 256}, {100, 256, 0, 0, true}}, 2, 2},
@@ -60,6 +69,10 @@ const Case cases[] = {
      20'000,
      1},
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PipeWireGraphClock : public ::testing::TestWithParam<Case> {};
 
@@ -106,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PipeWireGraphClock, ::testing::ValuesIn(cases),
                                  } else if (!name.empty() && name.back() != '_') {
                                      name += '_';
                                  }
+                             }
+                             while (!name.empty() && name.back() == '_') {
+                                 name.pop_back();
                              }
                              return name;
                          });
