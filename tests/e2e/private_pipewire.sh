@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Sourced after private_session.sh: a private PipeWire session in the checks' own runtime
+# folder, with a private session bus (the session manager will not run without one), a null
+# sink "nullsink" that is the default, the session manager that links streams to it, and the
+# PulseAudio service through which the sink's monitor is recorded (record_sink) and pactl
+# asks. No system service and nothing of the user's own session is touched.
+
+# Sets up the folders, the session bus and the daemons; sets pipewire_pids.
+start_pipewire() {
+    export XDG_RUNTIME_DIR="$work/runtime"
+    export HOME="$work/home"
+    export XDG_CONFIG_HOME="$work/config"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+    mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d"
+    # The sink lives in the server's own configuration, so that a restarted server has it again.
+    cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/nullsink.conf" <<'CONF'
+context.objects = [
+    { factory = adapter
+      args = {
+          factory.name = support.null-audio-sink
+          node.name = nullsink
+          node.description = "Null sink"
+          media.class = Audio/Sink
+          audio.position = [ FL FR ]
+          monitor.channel-volumes = true
+      }
+    }
+]
+CONF
+    unset PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR
+    export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+    dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile \
+        >"$work/dbus.log" 2>&1 &
+    track $!
+    wait_for 10 test -S "$XDG_RUNTIME_DIR/bus" || fail "the private session bus did not start"
+    run_pipewire_daemons
+}
+
+# Whether the PulseAudio service answers with the null sink as its default.
+pipewire_ready() {
+    pactl info 2>/dev/null | grep -q '^Default Sink: nullsink$'
+}
+
+# Starts the server, the session manager and the PulseAudio service (again, after they have
+# ended); sets pipewire_pids.
+run_pipewire_daemons() {
+    pipewire >>"$work/pipewire.log" 2>&1 &
+    track $!
+    pipewire_pids=($!)
+    wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "the PipeWire server did not start"
+    wireplumber >>"$work/wireplumber.log" 2>&1 &
+    track $!
+    pipewire_pids+=($!)
+    pipewire-pulse >>"$work/pipewire-pulse.log" 2>&1 &
+    track $!
+    pipewire_pids+=($!)
+    wait_for 15 pipewire_ready || fail "the PipeWire session did not come up with its null sink"
+}
+
+# Kills the three daemons at once (as a crash or a restart of the user's session does) and
+# waits for them to end.
+kill_pipewire_daemons() {
+    kill -KILL "${pipewire_pids[@]}" 2>/dev/null || true
+    local pid
+    for pid in "${pipewire_pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+}
+
+# Whether a node of that name is in the graph.
+pipewire_node() {
+    pw-cli ls Node 2>/dev/null | grep -q "node.name = \"$1\""
+}
+
+# Forces the graph's quantum ($1 frames, 0 to let it choose again).
+force_quantum() {
+    pw-metadata -n settings 0 clock.force-quantum "$1" >/dev/null
+}

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The window program on PipeWire's own API (--audio pipewire) in a private PipeWire session:
+# heard on the null sink's monitor, still playing its rhythm whole through changes of the
+# graph's quantum (1024, 128, then the graph's own choice again), and back with its sound
+# after all of PipeWire's daemons are killed and started again, having said so once.
+# Usage: sound_pipewire.sh <zumbrel program> <data folder> <zumbrel-script program>
+set -euo pipefail
+source "$(dirname "$0")/private_session.sh"
+source "$(dirname "$0")/private_pipewire.sh"
+read_program_arguments "$1" "$2"
+script_program=$(realpath "$3")
+judge="$(dirname "$0")/onset_grid.py"
+
+# A steady rhythm: the wood block (program 115) on all three voices at nearly their highest
+# speed, among Seed blocks; a tick every 50 ms. Opened as a scene, so that no clicks are needed.
+mkdir -p "$work/scene"
+cp "$data_dir/scales.dat" "$data_dir/chords.dat" "$work/scene/"
+for voice in 0 1 2; do
+    printf 'mousedown Picture3 %d 1 1430 0\nmousedown Picture2 %d 1 1380 0\n' "$voice" "$voice"
+done >"$work/scene/rhythm.script"
+printf 'click Command8\nsave rhythm.json\n' >>"$work/scene/rhythm.script"
+(cd "$work/scene" && "$script_program" rhythm.script >/dev/null) ||
+    fail "the script driver did not make the scene"
+
+start_pipewire
+start_display
+start_program "$program" "$data_dir" --audio pipewire \
+    --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 "$work/scene/rhythm.json"
+find_window 20
+click "${start_button[@]}"
+wait_for 10 pipewire_node zumbrel || fail "no stream of the program's in the PipeWire graph"
+
+# Records the null sink's monitor for $2 seconds into $1 (float, mono, 48 kHz, raw).
+record_raw() {
+    timeout --signal=INT "$2" parec --device=nullsink.monitor --format=float32le --rate=48000 \
+        --channels=1 --latency-msec=20 "$1" 2>>"$work/parec.log" || true
+}
+
+# The figures of recording $1 (onset_grid.py's line), into the variables of the same names.
+figures_of() {
+    local line
+    line=$(python3 "$judge" "$1" 50) || fail "cannot judge $1"
+    echo "$line"
+    read -r _ seconds _ peak _ onsets _ longest_gap _ dropouts _ <<<"$line"
+}
+
+# The rhythm plays whole: notes all along (the scene's own pattern leaves at most 0.9 s
+# between two), and no stretch of digital silence inside it (a block not played in full).
+playing_whole() {
+    awk -v s="$seconds" -v o="$onsets" -v g="$longest_gap" -v d="$dropouts" \
+        'BEGIN { exit !(s >= 2.5 && o >= 10 && g <= 1500 && d <= 10) }'
+}
+
+# Waits until a 3 s recording holds the whole rhythm, at most $2 recordings; $1 names it.
+heard_within() {
+    local label=$1 tries=$2 try
+    for try in $(seq "$tries"); do
+        record_raw "$work/$label-$try.raw" 3
+        echo -n "$label ($try): "
+        figures_of "$work/$label-$try.raw"
+        playing_whole && return 0
+    done
+    return 1
+}
+
+# The graph's cycle now, in microseconds, as PipeWire's profiler reports it (the most common
+# over a second).
+graph_cycle_us() {
+    (cd "$work" && timeout --signal=INT 1 pw-profiler -o profile.log >/dev/null 2>&1) || true
+    awk '{print $4}' "$work/profile.log" | sort | uniq -c | sort -rn | awk 'NR == 1 {print $2}'
+}
+
+heard_within start 8 || fail "the rhythm is not heard whole after Start"
+
+for quantum in 1024 128 0; do
+    force_quantum "$quantum"
+    if [ "$quantum" -ne 0 ]; then
+        expected_us=$((quantum * 1000000 / 48000))
+        cycle_us=$(graph_cycle_us)
+        awk -v c="${cycle_us:-0}" -v e="$expected_us" 'BEGIN { exit !(c >= e - 5 && c <= e + 5) }' ||
+            fail "the graph does not run at $quantum frames (a cycle of ${cycle_us:-?} us)"
+    fi
+    # The first recording after the change must already hold the whole rhythm.
+    heard_within "quantum-$quantum" 1 || fail "the rhythm is not whole at a quantum of $quantum"
+done
+grep -q "has gone" "$work/program.log" && fail "a change of quantum was taken for a lost server"
+
+kill_pipewire_daemons
+sleep 1
+still_running "$display_server" || fail "the X server has ended"
+[ -s "$work/status" ] && fail "the program ended with PipeWire's daemons"
+run_pipewire_daemons
+returned=$(now_ms)
+wait_for 10 pipewire_node zumbrel || fail "no stream of the program's 10 s after PipeWire's return"
+echo "the program's stream is back $(($(now_ms) - returned)) ms after PipeWire's daemons"
+heard_within restart 4 || fail "the rhythm is not heard whole after PipeWire's return"
+
+gone_lines=$(grep -c "has gone" "$work/program.log" || true)
+[ "$gone_lines" -eq 1 ] || fail "the program said $gone_lines times that the server went away, not once"
+grep -q "no PipeWire server" "$work/program.log" && fail "the program said there was no server"
+click "${bye_button[@]}"
+wait_for_exit 10000 || fail "the program still runs after Bye bye"
+[ "$exit_status" -eq 0 ] || fail "status $exit_status after PipeWire came back"
+echo "$name: passed"
