@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace zumbrel {
@@ -152,6 +153,7 @@ bool PipeWireDriver::connect(Client& client) {
         return false;
     }
     clock_.reset();
+    cycleTicks_ = std::numeric_limits<std::uint64_t>::max();
     position_.store(nullptr);
     client.serverReached();
 
@@ -265,8 +267,19 @@ void PipeWireDriver::process() {
         const GraphClock::Times cycle =
             clock_.take({time.ticks, time.now, time.rate.num, time.rate.denom,
                          quantum != 0 ? quantum : frames});
-        block.stampNanos = cycle.start;
-        block.endStampNanos = cycle.end;
+        // A cycle asked for in more than one block (the stream's converter wants more than a
+        // buffer holds): each later block starts where the one before ended.
+        if (time.ticks != cycleTicks_) {
+            cycleTicks_ = time.ticks;
+            cycleFrames_ = 0;
+        }
+        block.stampNanos = cycle.start + nanosOfFrames(cycleFrames_, streamRate);
+        block.endStampNanos =
+            cycleFrames_ == 0 && static_cast<int>(frames) ==
+                                     framesOfTicks(static_cast<std::int64_t>(quantum), time.rate)
+                ? cycle.end
+                : block.stampNanos + nanosOfFrames(block.frames, streamRate);
+        cycleFrames_ += block.frames;
         // Heard once the graph has played this cycle's quantum and whatever the stream and
         // the way to the device hold beyond it.
         const std::int64_t bufferedTicks =

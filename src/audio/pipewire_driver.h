@@ -66,6 +66,8 @@ private:
     std::vector<float> left_;
     std::vector<float> right_;
     std::atomic<spa_io_position*> position_{nullptr};
+    std::uint64_t cycleTicks_ = 0; // the cycle of the last block
+    std::int64_t cycleFrames_ = 0; // rendered in it so far
 
     std::atomic<int> period_{256};
     std::atomic<int> outputLatency_{0};

@@ -66,8 +66,8 @@ heard_within() {
 # The graph's cycle now, in microseconds, as PipeWire's profiler reports it (the most common
 # over a second).
 graph_cycle_us() {
-    (cd "$work" && timeout --signal=INT 1 pw-profiler -o profile.log >/dev/null 2>&1) || true
-    awk '{print $4}' "$work/profile.log" | sort | uniq -c | sort -rn | awk 'NR == 1 {print $2}'
+    (cd "$work" && timeout --signal=INT 1 pw-profiler -o profile.txt >/dev/null 2>&1) || true
+    awk '{print $4}' "$work/profile.txt" | sort | uniq -c | sort -rn | awk 'NR == 1 {print $2}'
 }
 
 heard_within start 8 || fail "the rhythm is not heard whole after Start"
