@@ -42,13 +42,19 @@ pipewire_ready() {
     pactl info 2>/dev/null | grep -q '^Default Sink: nullsink$'
 }
 
-# Starts the server, the session manager and the PulseAudio service (again, after they have
-# ended); sets pipewire_pids.
-run_pipewire_daemons() {
+# Starts the server alone, without the session manager that links streams (a session still
+# starting); sets pipewire_pids.
+run_pipewire_alone() {
     pipewire >>"$work/pipewire.log" 2>&1 &
     track $!
     pipewire_pids=($!)
     wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "the PipeWire server did not start"
+}
+
+# Starts the server, the session manager and the PulseAudio service (again, after they have
+# ended); sets pipewire_pids.
+run_pipewire_daemons() {
+    run_pipewire_alone
     wireplumber >>"$work/wireplumber.log" 2>&1 &
     track $!
     pipewire_pids+=($!)

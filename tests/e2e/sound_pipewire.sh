@@ -89,6 +89,11 @@ kill_pipewire_daemons
 sleep 1
 still_running "$display_server" || fail "the X server has ended"
 [ -s "$work/status" ] && fail "the program ended with PipeWire's daemons"
+# The server comes back alone first and goes again before anything links the program's stream
+# (a session that fails while it starts): a stream that never played is no second loss.
+run_pipewire_alone
+wait_for 10 pipewire_node zumbrel || fail "the program did not reach the server while it started"
+kill_pipewire_daemons
 run_pipewire_daemons
 returned=$(now_ms)
 wait_for 10 pipewire_node zumbrel || fail "no stream of the program's 10 s after PipeWire's return"
