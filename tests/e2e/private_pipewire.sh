@@ -83,3 +83,26 @@ pipewire_node() {
 force_quantum() {
     pw-metadata -n settings 0 clock.force-quantum "$1" >/dev/null
 }
+
+# Records the null sink's monitor for $2 seconds into $1 (float, mono, 48 kHz, raw), as
+# tests/e2e/onset_grid.py reads it; through any server with a PulseAudio service.
+record_raw() {
+    timeout --signal=INT "$2" parec --device=nullsink.monitor --format=float32le --rate=48000 \
+        --channels=1 --latency-msec=20 "$1" 2>>"$work/parec.log" || true
+}
+
+# A scene of a steady rhythm, made with the script driver $1 from the data folder $data_dir:
+# the wood block (program 115) on all three voices at nearly their highest speed, among Seed
+# blocks, a tick every 50 ms; opened at the start, so that no clicks are needed but Start.
+# Sets rhythm_scene.
+make_rhythm_scene() {
+    local voice folder="$work/scene"
+    mkdir -p "$folder"
+    cp "$data_dir/scales.dat" "$data_dir/chords.dat" "$folder/"
+    for voice in 0 1 2; do
+        printf 'mousedown Picture3 %d 1 1430 0\nmousedown Picture2 %d 1 1380 0\n' "$voice" "$voice"
+    done >"$folder/rhythm.script"
+    printf 'click Command8\nsave rhythm.json\n' >>"$folder/rhythm.script"
+    (cd "$folder" && "$1" rhythm.script >/dev/null) || fail "the script driver did not make the scene"
+    rhythm_scene="$folder/rhythm.json"
+}

@@ -11,30 +11,15 @@ read_program_arguments "$1" "$2"
 script_program=$(realpath "$3")
 judge="$(dirname "$0")/onset_grid.py"
 
-# A steady rhythm: the wood block (program 115) on all three voices at nearly their highest
-# speed, among Seed blocks; a tick every 50 ms. Opened as a scene, so that no clicks are needed.
-mkdir -p "$work/scene"
-cp "$data_dir/scales.dat" "$data_dir/chords.dat" "$work/scene/"
-for voice in 0 1 2; do
-    printf 'mousedown Picture3 %d 1 1430 0\nmousedown Picture2 %d 1 1380 0\n' "$voice" "$voice"
-done >"$work/scene/rhythm.script"
-printf 'click Command8\nsave rhythm.json\n' >>"$work/scene/rhythm.script"
-(cd "$work/scene" && "$script_program" rhythm.script >/dev/null) ||
-    fail "the script driver did not make the scene"
+make_rhythm_scene "$script_program"
 
 start_pipewire
 start_display
 start_program "$program" "$data_dir" --audio pipewire \
-    --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 "$work/scene/rhythm.json"
+    --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 "$rhythm_scene"
 find_window 20
 click "${start_button[@]}"
 wait_for 10 pipewire_node zumbrel || fail "no stream of the program's in the PipeWire graph"
-
-# Records the null sink's monitor for $2 seconds into $1 (float, mono, 48 kHz, raw).
-record_raw() {
-    timeout --signal=INT "$2" parec --device=nullsink.monitor --format=float32le --rate=48000 \
-        --channels=1 --latency-msec=20 "$1" 2>>"$work/parec.log" || true
-}
 
 # The figures of recording $1 (onset_grid.py's line), into the variables of the same names.
 figures_of() {
