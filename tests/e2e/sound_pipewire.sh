@@ -32,7 +32,7 @@ figures_of() {
 # The rhythm plays on: notes all along (the scene's own pattern leaves at most 0.9 s between
 # two). Dropouts are only printed: at 128 frames a busy machine makes the graph itself miss
 # cycles, whoever plays.
-playing_whole() {
+playing_on() {
     awk -v s="$seconds" -v o="$onsets" -v g="$longest_gap" \
         'BEGIN { exit !(s >= 2.5 && o >= 10 && g <= 1500) }'
 }
@@ -44,7 +44,7 @@ heard_within() {
         record_raw "$work/$label-$try.raw" 3
         echo -n "$label ($try): "
         figures_of "$work/$label-$try.raw"
-        playing_whole && return 0
+        playing_on && return 0
     done
     return 1
 }
