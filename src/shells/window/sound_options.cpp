@@ -17,7 +17,7 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
     addSoundFontOption(app, options.soundFont);
     app.add_option("--audio", options.audio,
                    "where the sound goes: jack (a JACK server that runs already), pulse, pipewire, "
-                   "none, or auto (JACK when a server runs, else PulseAudio)")
+                   "none, or auto (JACK when a server runs, else PipeWire, else PulseAudio)")
         ->type_name("auto|pulse|pipewire|jack|none")
         ->check(CLI::IsMember({"auto", "pulse", "pipewire", "jack", "none"}));
     app.add_flag_callback(
