@@ -106,3 +106,19 @@ make_rhythm_scene() {
     (cd "$folder" && "$1" rhythm.script >/dev/null) || fail "the script driver did not make the scene"
     rhythm_scene="$folder/rhythm.json"
 }
+
+# The API through which the program's stream reached the server: "native" for PipeWire's own,
+# else the client's client.api ("pipewire-pulse" through the PulseAudio service); nothing
+# while the program has no stream.
+program_stream_api() {
+    pw-dump 2>/dev/null | python3 -c '
+import json, sys
+objects = json.load(sys.stdin)
+props = {o["id"]: (o.get("info") or {}).get("props") or {} for o in objects}
+for o in objects:
+    p = props[o["id"]]
+    if o.get("type", "").endswith(":Node") and p.get("application.name") == "Zumbrel":
+        print(props.get(p.get("client.id"), {}).get("client.api", "native"))
+        break
+'
+}
