@@ -89,6 +89,7 @@ AudioDriver::Ended JackDriver::serve(Client& client) {
         return Ended::noServer;
     }
     jackToSteadyNanos_.reset();
+    frameLine_.reset();
     followJackClock();
     sampleRate_.store(static_cast<int>(jack_get_sample_rate(client_)));
     period_.store(static_cast<int>(jack_get_buffer_size(client_)));
@@ -278,7 +279,12 @@ std::int64_t JackDriver::steadyOfJack(std::uint64_t usecs) const {
 // This cycle's first frame and the frame after its last, on the steady clock: JACK's own
 // estimate, free of the callback's wake-up jitter and aware of any cycle the server skipped,
 // which every client of the server shares.
-JackDriver::CycleTimes JackDriver::cycleTimes(std::uint32_t frames) const {
+//
+// A followed clock comes on the frames, though: the leader keeps to them, whatever time the
+// server gives them. Then the cycle's times come from the frames on a line that follows the
+// estimate only slowly, so that a clock heard and a tick sent a few seconds apart are timed
+// alike even while the estimate swings after a stall.
+JackDriver::CycleTimes JackDriver::cycleTimes(std::uint32_t frames) {
     jack_nframes_t frame = 0;
     jack_time_t start = 0;
     jack_time_t next = 0;
@@ -289,6 +295,13 @@ JackDriver::CycleTimes JackDriver::cycleTimes(std::uint32_t frames) const {
         return {now, now + nominal};
     }
     const std::int64_t startNanos = steadyOfJack(start);
+    if (keepsToFrames()) {
+        if (!frameLine_) {
+            frameLine_.emplace(sampleRate_.load(std::memory_order_relaxed));
+        }
+        frameLine_->follow(frame, frames, startNanos);
+        return {frameLine_->nanosOf(frame), frameLine_->nanosOf(frame + frames)};
+    }
     const std::int64_t length = static_cast<std::int64_t>(next - start) * 1000;
     // An estimate of the next cycle that does not follow this one is no length to go by.
     if (next <= start || length < nominal / 2 || length > nominal * 2) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audio_driver.h"
+#include "audio/frame_line.h"
 #include "base/message_inbox.h"
 #include "time/clock_inbox.h"
 
@@ -71,7 +72,10 @@ private:
     void ended();
     std::int64_t followJackClock();
     std::int64_t steadyOfJack(std::uint64_t usecs) const;
-    CycleTimes cycleTimes(std::uint32_t frames) const;
+    CycleTimes cycleTimes(std::uint32_t frames);
+    // Whether the time line keeps to the server's frames rather than to its estimate of their
+    // times: while a MIDI clock is followed (see FrameLine).
+    bool keepsToFrames() const { return ports_.clockIn != nullptr; }
     int playbackLatency() const;
 
     JackPorts ports_;
@@ -85,6 +89,8 @@ private:
     // JACK keeps time on a clock of its own; this turns its microseconds into the steady clock.
     // Process thread (and the serving thread before the client is active).
     std::optional<double> jackToSteadyNanos_;
+    // Process thread, while keeping to the frames.
+    std::optional<FrameLine> frameLine_;
     std::atomic<int> sampleRate_{48000};
     std::atomic<int> period_{256};
     std::atomic<int> outputLatency_{0};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace zumbrel {
+
+// The steady-clock time of a sound server's frames, kept to the frames themselves.
+//
+// A server's own estimate of its cycles' times (JACK's) is a quick loop on its wake-ups: when
+// the server wakes late and begins its frames again from then on (a dummy or a card that
+// restarts after an overrun), the estimate swings over to the new times within a second or
+// two, overshooting and ringing for some seconds more. Whatever keeps to the frames (another
+// program's MIDI clock, a recorder) sees that swing as the estimate's tempo wobbling by a
+// per cent. This line follows the same estimate through a much slower loop: over the few
+// seconds a fit of a followed clock spans it is straight, so what is timed on it coming in
+// and what is placed on it going out keep to the same frames; it comes over to a new time of
+// the frames in a minute or two, going some way past it on the way (a fifth of the step at
+// most: the frames then run a little ahead of the line, which ticks sent well ahead absorb).
+// A jump too far to be a stall (a server restarted, frames skipped) is taken at once.
+//
+// Pure: it is told each cycle's first frame and the server's estimate of its time.
+class FrameLine {
+public:
+    // How fast the line follows the estimate (the loop's bandwidth).
+    static constexpr double bandwidthHz = 0.005;
+    // A disagreement this large is a new line rather than a stall to come over slowly.
+    static constexpr std::int64_t jumpNanos = 100'000'000;
+
+    explicit FrameLine(double sampleRate) : nominalNanosPerFrame_(1e9 / sampleRate) {}
+
+    // A cycle of `frames` frames beginning at frame `first`, which the server estimates at
+    // `estimateNanos`. Returns whether the line was (re)started here.
+    bool follow(std::uint32_t first, std::uint32_t frames, std::int64_t estimateNanos);
+    // The time of a frame near the last cycle's (frame counters wrap: the distance counts).
+    std::int64_t nanosOf(std::uint32_t frame) const;
+    double nanosPerFrame() const { return nanosPerFrame_; }
+    bool started() const { return anchorFrame_.has_value(); }
+
+private:
+    void restart(std::uint32_t first, std::int64_t estimateNanos);
+    double distance(std::uint32_t frame) const;
+
+    double nominalNanosPerFrame_;
+    double nanosPerFrame_ = nominalNanosPerFrame_;
+    std::optional<std::uint32_t> anchorFrame_;
+    double anchorNanos_ = 0.0;
+};
+
+} // namespace zumbrel

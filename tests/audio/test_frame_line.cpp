@@ -1,0 +1,149 @@
+#include "audio/frame_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+namespace zumbrel {
+namespace {
+
+constexpr double rate = 48000.0;
+constexpr std::uint32_t period = 256;
+constexpr double cycleSeconds = period / rate;
+constexpr double startNanos = 7e9; // any steady-clock reading
+
+// A server's quick estimate of its cycles' times from its wake-ups, as JACK keeps one: a
+// loop of about a second, which swings over to a new time of the frames and overshoots.
+class QuickEstimate {
+public:
+    double next(double woke) {
+        if (!started_) {
+            started_ = true;
+            time_ = woke;
+            length_ = cycleSeconds * 1e9;
+            return time_;
+        }
+        const double omega = 2.0 * std::numbers::pi * 0.7 * cycleSeconds;
+        time_ += length_;
+        const double error = woke - time_;
+        time_ += 1.2 * omega * error;
+        length_ += omega * omega * error;
+        return time_;
+    }
+
+private:
+    bool started_ = false;
+    double time_ = 0.0;
+    double length_ = 0.0;
+};
+
+struct Timed {
+    double seconds;  // since the first cycle, on the frames
+    double line;     // the line's time of the cycle
+    double estimate; // the server's
+    double truth;    // when the cycle really begins
+};
+
+// Cycles from `first` for `seconds`, each beginning when `truth` says (on the steady clock);
+// the line follows the quick estimate of them.
+std::vector<Timed> run(FrameLine& line, std::uint32_t first, double seconds,
+                       const std::function<double(double)>& truth) {
+    QuickEstimate estimate;
+    std::vector<Timed> timed;
+    const int cycles = static_cast<int>(seconds / cycleSeconds);
+    for (int i = 0; i < cycles; ++i) {
+        const std::uint32_t frame = first + static_cast<std::uint32_t>(i) * period;
+        const double at = i * cycleSeconds;
+        const double real = truth(at);
+        const double estimated = estimate.next(real);
+        line.follow(frame, period, std::llround(estimated));
+        timed.push_back({at, static_cast<double>(line.nanosOf(frame)), estimated, real});
+    }
+    return timed;
+}
+
+// How far the times of `timed` between `from` and `from + span` seconds lie off the straight
+// line through the first and the last: what a fit of a clock heard over that span would miss.
+double bendNanos(const std::vector<Timed>& timed, double from, double span, double Timed::*member) {
+    std::vector<Timed> window;
+    std::copy_if(timed.begin(), timed.end(), std::back_inserter(window),
+                 [&](const Timed& t) { return t.seconds >= from && t.seconds <= from + span; });
+    const Timed& a = window.front();
+    const Timed& b = window.back();
+    double worst = 0.0;
+    for (const Timed& t : window) {
+        const double straight =
+            a.*member + (b.*member - a.*member) * (t.seconds - a.seconds) / (b.seconds - a.seconds);
+        worst = std::max(worst, std::fabs(t.*member - straight));
+    }
+    return worst;
+}
+
+double worstBend(const std::vector<Timed>& timed, double from, double to, double Timed::*member) {
+    double worst = 0.0;
+    for (double at = from; at + 2.0 <= to; at += 0.25) {
+        worst = std::max(worst, bendNanos(timed, at, 2.0, member));
+    }
+    return worst;
+}
+
+TEST(FrameLine, StaysStraightWhileTheEstimateSwingsAfterAStallAndComesOverAfterwards) {
+    // The server wakes 12 ms late at 10 s and goes on from then: its frames begin 12 ms later
+    // on the steady clock from there on.
+    FrameLine line(rate);
+    const auto truth = [](double at) { return startNanos + at * 1e9 + (at >= 10.0 ? 12e6 : 0.0); };
+    const std::vector<Timed> timed = run(line, 1000, 300.0, truth);
+
+    // The quick estimate bends by milliseconds over two seconds while it swings over...
+    EXPECT_GT(worstBend(timed, 8.0, 20.0, &Timed::estimate), 2e6);
+    // ...the line by a fraction of one, and it goes only some way past the new time.
+    EXPECT_LT(worstBend(timed, 8.0, 40.0, &Timed::line), 0.35e6);
+    const auto furthest = std::max_element(timed.begin(), timed.end(), [](auto& a, auto& b) {
+        return a.line - a.truth < b.line - b.truth;
+    });
+    EXPECT_LT(furthest->line - furthest->truth, 3e6) << "at " << furthest->seconds << " s";
+    // Some minutes on, it is where the frames now are.
+    EXPECT_NEAR(timed.back().line, timed.back().truth, 0.5e6);
+}
+
+TEST(FrameLine, FollowsAFrameLengthOffTheNominalOne) {
+    struct Case {
+        const char* name;
+        double ppm; // how much longer the server's frames are than nominal
+    };
+    for (const Case c :
+         {Case{"nominal", 0.0}, Case{"slow card", 80.0}, Case{"fast card", -150.0}}) {
+        FrameLine line(rate);
+        const auto truth = [&](double at) { return startNanos + at * 1e9 * (1.0 + c.ppm * 1e-6); };
+        const std::vector<Timed> timed = run(line, 0, 400.0, truth);
+        EXPECT_NEAR(timed.back().line, timed.back().truth, 20e3) << c.name;
+        EXPECT_NEAR(line.nanosPerFrame(), 1e9 / rate * (1.0 + c.ppm * 1e-6), 1e-3) << c.name;
+    }
+}
+
+TEST(FrameLine, TakesAJumpTooFarForAStallAtOnce) {
+    FrameLine line(rate);
+    EXPECT_TRUE(line.follow(0, period, 1'000'000'000));
+    EXPECT_FALSE(line.follow(period, period, 1'000'000'000 + std::llround(period * 1e9 / rate)));
+    // A server restarted a second later, its frames counted from nought again.
+    EXPECT_TRUE(line.follow(0, period, 2'000'000'000));
+    EXPECT_EQ(line.nanosOf(0), 2'000'000'000);
+}
+
+TEST(FrameLine, CountsOnAcrossTheWrapOfTheFrameCounter) {
+    FrameLine line(rate);
+    const std::uint32_t first = 0xFFFF'FF00u;
+    line.follow(first, period, 1'000'000'000);
+    const std::uint32_t wrapped = first + period; // 0
+    EXPECT_FALSE(line.follow(wrapped, period, 1'000'000'000 + std::llround(period * 1e9 / rate)));
+    EXPECT_NEAR(static_cast<double>(line.nanosOf(wrapped + period) - line.nanosOf(first)),
+                2 * period * 1e9 / rate, 1.0);
+}
+
+} // namespace
+} // namespace zumbrel
