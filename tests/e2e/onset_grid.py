@@ -4,8 +4,9 @@ says how they lie on a grid of ticks.
 Usage: onset_grid.py FILE.raw TICK_MS [--from S] [--to S]
 
 Prints one line of figures: the onsets, the longest gap between two of them, the dropouts
-(runs of at least 1 ms of exact zeros inside the music), and how far the onsets lie from the
-grid of ticks fitted to them (p50, p99, max, in ms). An onset is a millisecond whose peak is
+(runs of at least 1 ms of exact zeros inside the music), how far the onsets lie from the
+grid of ticks fitted to them (p50, p99, max, in ms), and the steps in that distance (a
+latency that changed while playing: its size in ms and when). An onset is a millisecond whose peak is
 three times that of the five before it and above a tenth of the loudest, at least 20 ms after
 the last one; its time is the attack's first sample above a third of the next 5 ms's peak.
 """
@@ -64,8 +65,8 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(p * len(ordered)))] if ordered else 0.0
 
 
-def grid_deviation(onsets, tick_frames):
-    """Absolute ms from the best line through (tick, onset), each tick counted from the one
+def grid_residuals(onsets, tick_frames):
+    """Signed ms from the best line through (tick, onset), each tick counted from the one
     before so that a latency that moves by less than half a tick keeps its ticks."""
     ticks, frames = [0.0], [0.0]
     for a, b in zip(onsets, onsets[1:]):
@@ -78,7 +79,21 @@ def grid_deviation(onsets, tick_frames):
     d = n * sxx - sx * sx
     slope = (n * sxy - sx * sy) / d if d else 0.0
     intercept = (sy - slope * sx) / n
-    return [abs(1000.0 * (y - intercept - slope * x) / RATE) for x, y in zip(ticks, frames)]
+    return [1000.0 * (y - intercept - slope * x) / RATE for x, y in zip(ticks, frames)]
+
+
+def steps_of(residuals, onsets, window=10):
+    """Where the median of the residuals moves by more than 1.5 ms from the ten onsets before
+    to the ten after: a latency that changed while playing. (ms, seconds into the recording)"""
+    found, i = [], window
+    while i + window <= len(residuals):
+        before = percentile(residuals[i - window:i], 0.5)
+        after = percentile(residuals[i:i + window], 0.5)
+        if abs(after - before) > 1.5:
+            found.append((after - before, onsets[i] / RATE))
+            i += window
+        i += 1
+    return found
 
 
 def main():
@@ -95,11 +110,14 @@ def main():
     gaps = [(b - a) / MS for a, b in zip(onsets, onsets[1:])]
     # The stretch before the first onset and after the last counts as a gap too.
     edges = [onsets[0] / MS, (len(samples) - onsets[-1]) / MS] if onsets else [len(samples) / MS]
-    deviation = grid_deviation(onsets, RATE * arguments.tick_ms / 1000) if len(onsets) > 2 else []
+    residuals = grid_residuals(onsets, RATE * arguments.tick_ms / 1000) if len(onsets) > 2 else []
+    deviation = [abs(r) for r in residuals]
+    steps = steps_of(residuals, onsets)
     print(f"seconds {len(samples) / RATE:.2f} peak {loudest:.3f} onsets {len(onsets)} "
           f"longest_gap_ms {max(gaps + edges):.0f} dropouts {dropouts(samples)} "
           f"grid_ms p50 {percentile(deviation, 0.5):.2f} p99 {percentile(deviation, 0.99):.2f} "
-          f"max {percentile(deviation, 1.0):.2f}")
+          f"max {percentile(deviation, 1.0):.2f} steps {len(steps)}"
+          + "".join(f" {size:+.1f}@{at:.1f}s" for size, at in steps))
 
 
 if __name__ == "__main__":
