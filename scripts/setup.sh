@@ -20,9 +20,9 @@ play_packages=(
   nlohmann-json3-dev libcli11-dev libsndfile1-dev libpng-dev liblo-dev
   timgm6mb-soundfont fonts-liberation2
 )
-# PipeWire's client library, with the client's configuration and the modules it loads to reach
-# a server (Debian only recommends them beside the library); none of them is the server.
-play_packages+=(libpipewire-0.3-dev libpipewire-0.3-common libpipewire-0.3-modules)
+# PipeWire's client library, not the server. What the client loads to reach a server (its
+# configuration and modules) comes with the server's own packages wherever one runs.
+play_packages+=(libpipewire-0.3-dev)
 
 # What the tests add: their servers (X, PulseAudio, JACK, a private system bus), the tools
 # that drive and judge the program, the sanitizers' compiler, GoogleTest and Benchmark, the

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 
@@ -29,7 +30,15 @@ constexpr int graphRelockFrames = 32;
 
 void initialiseOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+    std::call_once(once, [] {
+        pw_init(nullptr, nullptr);
+        // The driver says in its own words when there is no server or it has gone; PipeWire's
+        // log would repeat it at every attempt (and a machine without PipeWire has no client
+        // configuration to complain about). Asked for, it is left on.
+        if (std::getenv("PIPEWIRE_DEBUG") == nullptr) {
+            pw_log_set_level(SPA_LOG_LEVEL_NONE);
+        }
+    });
 }
 
 // Ticks of the graph clock as frames of the stream.
