@@ -38,6 +38,12 @@ constexpr double allowanceOfNoise = 3.0;
 constexpr double smallestLimitNanos = 1e6;
 constexpr double limitOfNoise = 12.0;
 constexpr double noiseFollowing = 0.05;
+// The typical miss begins at nought after a silence. Until it has been learned from a beat of
+// clocks, a change of tempo keeps what it has learned, misses and all: a leader that jitters
+// seems to change its tempo every few clocks while its jitter is not known yet, and if each
+// such change took the typical miss back to nought, it would never be learned, and each new
+// fit would be made from two or three jittered clocks.
+constexpr int noiseLearningClocks = 24;
 // Two clocks closer than half a clock and two milliseconds (a tempo of over 1200 beats a
 // minute) came together, late: the second bound keeps a fit that is far too slow from taking
 // every clock of a faster tempo for one held up.
@@ -130,7 +136,9 @@ void ClockFollower::hearClock(std::int64_t nanos) {
         while (!recent_.empty() && recent_.front().sequence < misses_.since) {
             recent_.pop_front();
         }
-        misses_ = {0.0, 0.0, 0, misses_.noiseBefore, misses_.noiseBefore};
+        const double noise =
+            misses_.learned < noiseLearningClocks ? misses_.noise : misses_.noiseBefore;
+        misses_ = {0.0, 0.0, 0, noise, noise, misses_.learned};
     }
     recent_.push_back({sequence_, nanos});
     if (recent_.size() > fitClocks) {
@@ -161,6 +169,7 @@ bool ClockFollower::tempoChanged(std::int64_t nanos) {
         misses_.noiseBefore = misses_.noise;
     }
     misses_.noise += (std::fabs(counted) - misses_.noise) * noiseFollowing;
+    misses_.learned = std::min(misses_.learned + 1, noiseLearningClocks);
     misses_.above = std::max(0.0, misses_.above + counted - allowance);
     misses_.below = std::max(0.0, misses_.below - counted - allowance);
     return misses_.above > limit || misses_.below > limit;

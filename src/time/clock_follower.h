@@ -121,6 +121,8 @@ private:
         std::int64_t since = 0;
         double noise = 0.0;
         double noiseBefore = 0.0; // the typical miss when the present sums began
+        // Clocks the typical miss has learned from since it began afresh (up to a beat).
+        int learned = 0;
     };
     Misses misses_;
     Misses missesBeforeNewest_; // as they were before the newest clock in the fit

@@ -365,6 +365,8 @@ struct LeaderCase {
     int stopAfter = 0;
     // After the Stop, a steady leader whose second to fourth clocks a stall held up by 4 ms.
     bool steadyAfterStop = false;
+    // Of the jitter.
+    unsigned seed = 99;
 };
 
 void PrintTo(const LeaderCase& leader, std::ostream* out) {
@@ -372,7 +374,7 @@ void PrintTo(const LeaderCase& leader, std::ostream* out) {
 }
 
 std::vector<LeaderMessage> leaderMessages(const LeaderCase& leader, int clocks) {
-    std::mt19937 random(99);
+    std::mt19937 random(leader.seed);
     std::uniform_real_distribution<double> spread(-1.0, 1.0);
     std::vector<LeaderMessage> messages;
     double grid = 1e12;
@@ -436,18 +438,22 @@ class ClockFollowerLeaders : public ::testing::TestWithParam<LeaderCase> {};
 
 // The toy as it follows: a clock the test moves hears the leader's messages as they come, and
 // asks for each tick as the session would, some 30 ms before it is due, starting and stopping
-// with the leader. The toy's clocks (six to each tick, evenly over it) keep to the leader's
-// grid, and are steadier than the leader's own when those jitter.
-TEST_P(ClockFollowerLeaders, TheToysClockFollowsTheLeaderAndIsSteadierThanIt) {
-    const LeaderCase leader = GetParam();
-    constexpr int clocks = 24 * 40;
+// with the leader; its clocks go six to each tick, evenly over it.
+struct Followed {
+    std::vector<double> toyClocks;
+    std::vector<double> leaderClocks;
+    std::vector<double> grid; // of the clocks heard while running
+};
+
+Followed follow(const LeaderCase& leader, int clocks) {
     constexpr double askAhead = 30e6;
     const std::vector<LeaderMessage> messages = leaderMessages(leader, clocks);
     ClockFollower follower(4);
     std::optional<FollowedTick> last;
-    std::vector<double> toyClocks;
-    std::vector<double> leaderClocks;
-    std::vector<double> grid; // of the clocks heard so far
+    Followed followed;
+    std::vector<double>& toyClocks = followed.toyClocks;
+    std::vector<double>& leaderClocks = followed.leaderClocks;
+    std::vector<double>& grid = followed.grid;
     std::size_t next = 0;
     for (double now = messages.front().nanos; next < messages.size(); now += 1e6) {
         for (; next < messages.size() && messages[next].nanos <= now; ++next) {
@@ -482,6 +488,15 @@ TEST_P(ClockFollowerLeaders, TheToysClockFollowsTheLeaderAndIsSteadierThanIt) {
         }
         last = tick;
     }
+    return followed;
+}
+
+// The toy's clocks keep to the leader's grid, and are steadier than the leader's own when those
+// jitter.
+TEST_P(ClockFollowerLeaders, TheToysClockFollowsTheLeaderAndIsSteadierThanIt) {
+    const LeaderCase leader = GetParam();
+    constexpr int clocks = 24 * 40;
+    const auto [toyClocks, leaderClocks, grid] = follow(leader, clocks);
     ASSERT_GT(toyClocks.size(), clocks * 9 / 10);
 
     // Each toy clock against the leader's grid, from a beat after the leader's last change;
@@ -535,6 +550,25 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+// A leader that jitters, heard from its first clock: until the follower knows how far its
+// clocks stray, a few of them straying one way pass for a new tempo, fitted on two or three
+// clocks. That must not feed on itself (each such fit making the next clocks stray from it),
+// or the ticks jump by tens of milliseconds. Whatever the jitter does in the first beats, from
+// the second beat on no toy clock comes half a clock off a clock after the one before it.
+TEST(ClockFollowerTest, AJitteredLeaderIsNotTakenForEverNewTempiBeforeItsJitterIsKnown) {
+    constexpr int clocks = 24 * 12;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        const LeaderCase leader{"wandering", 110, Jitter::wandering, 2.27e6, 0, 0, 0, false, seed};
+        const std::vector<double> toyClocks = follow(leader, clocks).toyClocks;
+        ASSERT_GT(toyClocks.size(), clocks * 9 / 10) << "seed " << seed;
+        const double period = nanosPerClock(leader.bpm);
+        for (std::size_t i = 24 + 1; i < toyClocks.size(); ++i) {
+            ASSERT_NEAR(toyClocks[i] - toyClocks[i - 1], period, 0.5 * period)
+                << "seed " << seed << ", toy clock " << i;
+        }
+    }
+}
 
 } // namespace
 } // namespace zumbrel
