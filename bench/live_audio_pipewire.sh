@@ -5,8 +5,10 @@
 # scene is a steady rhythm (wood blocks on three voices at nearly their highest speed, a tick
 # every 50 ms); from 5 s after Start the monitor is recorded for SECONDS and its onsets are
 # fitted to a grid of ticks (tests/e2e/onset_grid.py: p50, p99, max of the distance in ms).
-# The toy's own timer is in all three alike. Prints the load average beside each.
-# Usage: bench/live_audio_pipewire.sh [build folder] [seconds (30)] [runs (1)]
+# The toy's own timer is in all three alike. Prints the load average beside each. With a
+# quantum given, PipeWire's own API is measured a second time with the graph forced to it
+# (pw-metadata's clock.force-quantum): how much of what it shows is the graph's short cycle.
+# Usage: bench/live_audio_pipewire.sh [build folder] [seconds (30)] [runs (1)] [quantum]
 # Run it under the shared lock: flock /work/tmp/timing.lock bench/live_audio_pipewire.sh ...
 set -euo pipefail
 
@@ -14,6 +16,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
 seconds=${2:-30}
 runs=${3:-1}
+quantum=${4:-}
 for binary in zumbrel zumbrel-script; do
     [ -x "$build/bin/$binary" ] || { echo "build $binary into $build first" >&2; exit 1; }
 done
@@ -45,6 +48,11 @@ for run in $(seq "$runs"); do
     start_pipewire
     measure pipewire-native --audio pipewire
     measure pipewire-pulse --audio pulse
+    if [ -n "$quantum" ]; then
+        force_quantum "$quantum"
+        measure "pipewire-native-$quantum" --audio pipewire
+        force_quantum 0
+    fi
     kill_pipewire_daemons
     start_pulse
     measure pulseaudio --audio pulse
