@@ -64,6 +64,13 @@ run_pipewire_daemons() {
     wait_for 15 pipewire_ready || fail "the PipeWire session did not come up with its null sink"
 }
 
+# Ends the session's daemons before the way out: the session manager and the PulseAudio
+# service end by themselves when the server does, which the clean-up on the way out would
+# otherwise race to kill (a kill that finds its process just gone fails the check).
+stop_pipewire() {
+    kill_pipewire_daemons
+}
+
 # Kills the three daemons at once (as a crash or a restart of the user's session does) and
 # waits for them to end.
 kill_pipewire_daemons() {

@@ -92,4 +92,5 @@ grep -q "no PipeWire server" "$work/program.log" && fail "the program said there
 click "${bye_button[@]}"
 wait_for_exit 10000 || fail "the program still runs after Bye bye"
 [ "$exit_status" -eq 0 ] || fail "status $exit_status after PipeWire came back"
+stop_pipewire
 echo "$name: passed"

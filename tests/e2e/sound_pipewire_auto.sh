@@ -43,4 +43,5 @@ for entry in "${cases[@]}"; do
     echo "zumbrel ${arguments:-(no options)}: $api"
     [ "$api" = "$expected" ] || fail "zumbrel $arguments plays through '$api', not '$expected'"
 done
+stop_pipewire
 echo "$name: passed"
