@@ -1,5 +1,6 @@
 #include "audio/frame_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -27,7 +28,10 @@ void FrameLine::restart(std::uint32_t first, std::int64_t estimateNanos) {
 // A second-order loop (a delay-locked loop, critically damped) stepped once a cycle: the
 // anchor moves a little toward the estimate, the frame length a littler still, so that a
 // steady difference of rate is followed without a lasting offset.
-bool FrameLine::follow(std::uint32_t first, std::uint32_t frames, std::int64_t estimateNanos) {
+bool FrameLine::follow(std::uint32_t first, std::uint32_t frames, std::int64_t estimateNanos,
+                       std::int64_t wokeNanos) {
+    const auto cycleNanos = static_cast<std::int64_t>(frames * nominalNanosPerFrame_);
+    estimateNanos = std::clamp(estimateNanos, wokeNanos - cycleNanos, wokeNanos);
     if (!anchorFrame_ || frames == 0) {
         restart(first, estimateNanos);
         return true;

@@ -19,7 +19,14 @@ namespace zumbrel {
 // most: the frames then run a little ahead of the line, which ticks sent well ahead absorb).
 // A jump too far to be a stall (a server restarted, frames skipped) is taken at once.
 //
-// Pure: it is told each cycle's first frame and the server's estimate of its time.
+// The estimate itself is held to what the client's wake-up shows: a cycle begins before its
+// client wakes for it, and hardly longer before than its length (a client that wakes later
+// still, on a busy machine, moves the slow line by microseconds). After a long
+// stall (a client that hangs the server for most of a second) the estimate takes ten seconds
+// and more to come over, at a tempo tens of per cent off, while the frames went over at once.
+//
+// Pure: it is told each cycle's first frame, the server's estimate of its time and when its
+// client woke for it.
 class FrameLine {
 public:
     // How fast the line follows the estimate (the loop's bandwidth).
@@ -30,8 +37,10 @@ public:
     explicit FrameLine(double sampleRate) : nominalNanosPerFrame_(1e9 / sampleRate) {}
 
     // A cycle of `frames` frames beginning at frame `first`, which the server estimates at
-    // `estimateNanos`. Returns whether the line was (re)started here.
-    bool follow(std::uint32_t first, std::uint32_t frames, std::int64_t estimateNanos);
+    // `estimateNanos`, and for which its client woke at `wokeNanos`. Returns whether the line
+    // was (re)started here.
+    bool follow(std::uint32_t first, std::uint32_t frames, std::int64_t estimateNanos,
+                std::int64_t wokeNanos);
     // The time of a frame near the last cycle's (frame counters wrap: the distance counts).
     std::int64_t nanosOf(std::uint32_t frame) const;
     double nanosPerFrame() const { return nanosPerFrame_; }

@@ -190,7 +190,7 @@ int JackDriver::process(std::uint32_t frames) {
     void* midiBuffer = jack_port_get_buffer(midi, frames);
     jack_midi_clear_buffer(midiBuffer);
     JackMidiBlock port(midiBuffer);
-    const CycleTimes cycle = cycleTimes(frames);
+    const CycleTimes cycle = cycleTimes(frames, woke);
     AudioBlock block;
     block.left = static_cast<float*>(jack_port_get_buffer(left, frames));
     block.right = static_cast<float*>(jack_port_get_buffer(right, frames));
@@ -284,7 +284,7 @@ std::int64_t JackDriver::steadyOfJack(std::uint64_t usecs) const {
 // server gives them. Then the cycle's times come from the frames on a line that follows the
 // estimate only slowly, so that a clock heard and a tick sent a few seconds apart are timed
 // alike even while the estimate swings after a stall.
-JackDriver::CycleTimes JackDriver::cycleTimes(std::uint32_t frames) {
+JackDriver::CycleTimes JackDriver::cycleTimes(std::uint32_t frames, std::int64_t wokeNanos) {
     jack_nframes_t frame = 0;
     jack_time_t start = 0;
     jack_time_t next = 0;
@@ -299,7 +299,7 @@ JackDriver::CycleTimes JackDriver::cycleTimes(std::uint32_t frames) {
         if (!frameLine_) {
             frameLine_.emplace(sampleRate_.load(std::memory_order_relaxed));
         }
-        frameLine_->follow(frame, frames, startNanos);
+        frameLine_->follow(frame, frames, startNanos, wokeNanos);
         return {frameLine_->nanosOf(frame), frameLine_->nanosOf(frame + frames)};
     }
     const std::int64_t length = static_cast<std::int64_t>(next - start) * 1000;

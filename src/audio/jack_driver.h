@@ -72,7 +72,8 @@ private:
     void ended();
     std::int64_t followJackClock();
     std::int64_t steadyOfJack(std::uint64_t usecs) const;
-    CycleTimes cycleTimes(std::uint32_t frames);
+    // The cycle's times, given when the process thread woke for it.
+    CycleTimes cycleTimes(std::uint32_t frames, std::int64_t wokeNanos);
     // Whether the time line keeps to the server's frames rather than to its estimate of their
     // times: while a MIDI clock is followed (see FrameLine).
     bool keepsToFrames() const { return ports_.clockIn != nullptr; }

@@ -17,10 +17,13 @@ constexpr std::uint32_t period = 256;
 constexpr double cycleSeconds = period / rate;
 constexpr double startNanos = 7e9; // any steady-clock reading
 
-// A server's quick estimate of its cycles' times from its wake-ups, as JACK keeps one: a
-// loop of about a second, which swings over to a new time of the frames and overshoots.
+// A server's estimate of its cycles' times from its wake-ups, as JACK keeps one: a loop of
+// about a second, which swings over to a new time of the frames and overshoots; after a stall
+// of most of a second, it comes over far more slowly.
 class QuickEstimate {
 public:
+    explicit QuickEstimate(double bandwidthHz = 0.7) : bandwidthHz_(bandwidthHz) {}
+
     double next(double woke) {
         if (!started_) {
             started_ = true;
@@ -28,7 +31,7 @@ public:
             length_ = cycleSeconds * 1e9;
             return time_;
         }
-        const double omega = 2.0 * std::numbers::pi * 0.7 * cycleSeconds;
+        const double omega = 2.0 * std::numbers::pi * bandwidthHz_ * cycleSeconds;
         time_ += length_;
         const double error = woke - time_;
         time_ += 1.2 * omega * error;
@@ -37,6 +40,7 @@ public:
     }
 
 private:
+    double bandwidthHz_;
     bool started_ = false;
     double time_ = 0.0;
     double length_ = 0.0;
@@ -52,8 +56,8 @@ struct Timed {
 // Cycles from `first` for `seconds`, each beginning when `truth` says (on the steady clock);
 // the line follows the quick estimate of them.
 std::vector<Timed> run(FrameLine& line, std::uint32_t first, double seconds,
-                       const std::function<double(double)>& truth) {
-    QuickEstimate estimate;
+                       const std::function<double(double)>& truth, double estimateHz = 0.7) {
+    QuickEstimate estimate(estimateHz);
     std::vector<Timed> timed;
     const int cycles = static_cast<int>(seconds / cycleSeconds);
     for (int i = 0; i < cycles; ++i) {
@@ -61,7 +65,8 @@ std::vector<Timed> run(FrameLine& line, std::uint32_t first, double seconds,
         const double at = i * cycleSeconds;
         const double real = truth(at);
         const double estimated = estimate.next(real);
-        line.follow(frame, period, std::llround(estimated));
+        // The client wakes a little after its cycle begins.
+        line.follow(frame, period, std::llround(estimated), std::llround(real + 0.2e6));
         timed.push_back({at, static_cast<double>(line.nanosOf(frame)), estimated, real});
     }
     return timed;
@@ -111,6 +116,22 @@ TEST(FrameLine, StaysStraightWhileTheEstimateSwingsAfterAStallAndComesOverAfterw
     EXPECT_NEAR(timed.back().line, timed.back().truth, 0.5e6);
 }
 
+TEST(FrameLine, GoesOverAtOnceWhenTheServerHangsWhileItsEstimateTakesSeconds) {
+    // A client that hangs the server for 834 ms at 10 s: the frames go on that much later, the
+    // estimate comes over in some ten seconds, at times by tens of per cent.
+    FrameLine line(rate);
+    const auto truth = [](double at) { return startNanos + at * 1e9 + (at >= 10.0 ? 834e6 : 0.0); };
+    const std::vector<Timed> timed = run(line, 5000, 60.0, truth, 0.1);
+
+    EXPECT_GT(worstBend(timed, 10.1, 40.0, &Timed::estimate), 50e6);
+    EXPECT_LT(worstBend(timed, 10.1, 60.0, &Timed::line), 0.35e6);
+    for (const Timed& t : timed) {
+        if (t.seconds > 10.1) {
+            ASSERT_NEAR(t.line, t.truth, 25e6) << "at " << t.seconds << " s";
+        }
+    }
+}
+
 TEST(FrameLine, FollowsAFrameLengthOffTheNominalOne) {
     struct Case {
         const char* name;
@@ -128,19 +149,21 @@ TEST(FrameLine, FollowsAFrameLengthOffTheNominalOne) {
 
 TEST(FrameLine, TakesAJumpTooFarForAStallAtOnce) {
     FrameLine line(rate);
-    EXPECT_TRUE(line.follow(0, period, 1'000'000'000));
-    EXPECT_FALSE(line.follow(period, period, 1'000'000'000 + std::llround(period * 1e9 / rate)));
+    const std::int64_t cycle = std::llround(period * 1e9 / rate);
+    EXPECT_TRUE(line.follow(0, period, 1'000'000'000, 1'000'000'000));
+    EXPECT_FALSE(line.follow(period, period, 1'000'000'000 + cycle, 1'000'000'000 + cycle));
     // A server restarted a second later, its frames counted from nought again.
-    EXPECT_TRUE(line.follow(0, period, 2'000'000'000));
+    EXPECT_TRUE(line.follow(0, period, 2'000'000'000, 2'000'000'000));
     EXPECT_EQ(line.nanosOf(0), 2'000'000'000);
 }
 
 TEST(FrameLine, CountsOnAcrossTheWrapOfTheFrameCounter) {
     FrameLine line(rate);
     const std::uint32_t first = 0xFFFF'FF00u;
-    line.follow(first, period, 1'000'000'000);
+    const std::int64_t cycle = std::llround(period * 1e9 / rate);
+    line.follow(first, period, 1'000'000'000, 1'000'000'000);
     const std::uint32_t wrapped = first + period; // 0
-    EXPECT_FALSE(line.follow(wrapped, period, 1'000'000'000 + std::llround(period * 1e9 / rate)));
+    EXPECT_FALSE(line.follow(wrapped, period, 1'000'000'000 + cycle, 1'000'000'000 + cycle));
     EXPECT_NEAR(static_cast<double>(line.nanosOf(wrapped + period) - line.nanosOf(first)),
                 2 * period * 1e9 / rate, 1.0);
 }
