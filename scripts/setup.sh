@@ -20,6 +20,9 @@ play_packages=(
   nlohmann-json3-dev libcli11-dev libsndfile1-dev libpng-dev liblo-dev
   timgm6mb-soundfont fonts-liberation2
 )
+# PipeWire's client library, not the server. What the client loads to reach a server (its
+# configuration and modules) comes with the server's own packages wherever one runs.
+play_packages+=(libpipewire-0.3-dev)
 
 # What the tests add: their servers (X, PulseAudio, JACK, a private system bus), the tools
 # that drive and judge the program, the sanitizers' compiler, GoogleTest and Benchmark, the
@@ -34,6 +37,9 @@ test_packages=(
   desktop-file-utils appstream man-db dpkg-dev file lintian libxml2-utils shared-mime-info
   locales iproute2 util-linux liblo-tools jack-midi-clock
 )
+# A private PipeWire session: the server, its tools (pw-metadata, pw-cli), its PulseAudio
+# service for recording the null sink, and the session manager that links the streams.
+test_packages+=(pipewire pipewire-bin pipewire-pulse wireplumber)
 
 
 installed() {

@@ -84,6 +84,7 @@ while IFS='|' read -r arguments expected_text; do
 done <<'EOF_CASES'
 --follow-clock --audio pulse|--follow-clock needs JACK
 --follow-clock --audio none|--follow-clock needs JACK
+--follow-clock --audio pipewire|--follow-clock needs JACK
 --follow-clock --link|only one can keep the toy's time
 --follow-clock --link-start-stop --audio jack|only one can keep the toy's time
 EOF_CASES

@@ -2,6 +2,7 @@
 
 #include "audio/jack_driver.h"
 #include "audio/live_output.h"
+#include "audio/pipewire_driver.h"
 #include "audio/pulse_driver.h"
 
 namespace zumbrel {
@@ -16,10 +17,17 @@ std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options, ClockIn
     // Without JACK there is no MIDI port: muting the synthesiser leaves nothing to hear.
     const bool pulse = options.synth && (options.audio == "pulse" || options.audio == "auto");
     std::vector<std::unique_ptr<AudioDriver>> drivers;
+    // PipeWire's own stream has no MIDI port either. It is played through only when asked
+    // for: `auto` keeps to PulseAudio (under PipeWire, its PulseAudio service), which holds
+    // the rhythm better than the stream does at the graph's small quanta so far.
+    const bool pipewire = options.synth && options.audio == "pipewire";
     if (jack) {
         drivers.push_back(
             std::make_unique<JackDriver>(JackPorts{options.autoconnect, options.midiConnect,
                                                    clockIn, controlIn, controlOut, keepToFrames}));
+    }
+    if (pipewire) {
+        drivers.push_back(std::make_unique<PipeWireDriver>());
     }
     if (pulse) {
         drivers.push_back(std::make_unique<PulseDriver>());
@@ -29,7 +37,9 @@ std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options, ClockIn
     }
     LiveOutputOptions live{options.soundFont, options.synth, options.clock};
     live.ticksPerBeat = options.ticksPerBeat;
-    if (!pulse) {
+    if (options.audio == "pipewire") {
+        live.noServerLine = "no PipeWire server: playing silently";
+    } else if (!pulse) {
         live.noServerLine = "no JACK server: playing silently";
     }
     return std::make_unique<LiveOutput>(std::move(drivers), std::move(live));

@@ -12,11 +12,12 @@ namespace zumbrel {
 
 // The MIDI output the program plays through, as the options ask: the live output over JACK
 // (only a server that runs already), else the built-in synthesiser through PulseAudio, else
-// nothing. Which server answers is found out on the output's own thread, never here.
-// With `clockIn`, the JACK client also has a MIDI input port whose clock messages go there;
-// with `controlIn`, that port's channel messages go there, and with `controlOut` a port of its
-// own, control_out, sends what that inbox holds. With `keepToFrames`, JACK's time line keeps to
-// its frames (a MIDI clock followed or sent without a beat shared on the steady clock).
+// nothing; with `--audio pipewire`, through PipeWire's own stream. Which server answers is
+// found out on the output's own thread, never here. With `clockIn`, the JACK client also has a
+// MIDI input port whose clock messages go there; with `controlIn`, that port's channel
+// messages go there, and with `controlOut` a port of its own, control_out, sends what that
+// inbox holds. With `keepToFrames`, JACK's time line keeps to its frames (a MIDI clock followed
+// or sent without a beat shared on the steady clock).
 std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options,
                                             ClockInbox* clockIn = nullptr,
                                             MidiMessageInbox* controlIn = nullptr,

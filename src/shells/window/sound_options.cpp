@@ -16,10 +16,10 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
         ->type_name("FILE.mid");
     addSoundFontOption(app, options.soundFont);
     app.add_option("--audio", options.audio,
-                   "where the sound goes: jack (a JACK server that runs already), pulse, none, or "
-                   "auto (JACK when a server runs, else PulseAudio)")
-        ->type_name("auto|pulse|jack|none")
-        ->check(CLI::IsMember({"auto", "pulse", "jack", "none"}));
+                   "where the sound goes: jack (a JACK server that runs already), pulse, pipewire, "
+                   "none, or auto (JACK when a server runs, else PulseAudio)")
+        ->type_name("auto|pulse|pipewire|jack|none")
+        ->check(CLI::IsMember({"auto", "pulse", "pipewire", "jack", "none"}));
     app.add_flag_callback(
         "--no-autoconnect", [&options] { options.autoconnect = false; },
         "JACK: leave the audio ports unconnected");
@@ -42,7 +42,8 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
 }
 
 std::string soundOptionsProblem(const SoundOptions& options) {
-    if (options.followClock && (options.audio == "pulse" || options.audio == "none")) {
+    if (options.followClock &&
+        (options.audio == "pulse" || options.audio == "pipewire" || options.audio == "none")) {
         return "--follow-clock needs JACK, and --audio " + options.audio + " has no MIDI input";
     }
     return {};

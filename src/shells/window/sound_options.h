@@ -12,7 +12,7 @@ namespace zumbrel {
 struct SoundOptions {
     std::string recordFile;     // empty: no recording
     std::string soundFont;      // empty: the first default that loads
-    std::string audio = "auto"; // auto, pulse, jack or none
+    std::string audio = "auto"; // auto, pulse, pipewire, jack or none
     bool autoconnect = true;
     std::string midiConnect;
     bool synth = true;

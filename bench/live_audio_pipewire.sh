@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# How far the window's notes lie off the tick grid as heard on a null sink's monitor, three
+# ways in one run: on PipeWire's own API (--audio pipewire) and through its PulseAudio service
+# (--audio pulse) in a private PipeWire session, and through a private PulseAudio server. The
+# scene is a steady rhythm (wood blocks on three voices at nearly their highest speed, a tick
+# every 50 ms); from 5 s after Start the monitor is recorded for SECONDS and its onsets are
+# fitted to a grid of ticks (tests/e2e/onset_grid.py: p50, p99, max of the distance in ms).
+# The toy's own timer is in all three alike. Prints the load average beside each. With a
+# quantum given, PipeWire's own API is measured a second time with the graph forced to it
+# (pw-metadata's clock.force-quantum): how much of what it shows is the graph's short cycle.
+# Usage: bench/live_audio_pipewire.sh [build folder] [seconds (30)] [runs (1)] [quantum]
+# Run it under the shared lock: flock /work/tmp/timing.lock bench/live_audio_pipewire.sh ...
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build}")
+seconds=${2:-30}
+runs=${3:-1}
+quantum=${4:-}
+for binary in zumbrel zumbrel-script; do
+    [ -x "$build/bin/$binary" ] || { echo "build $binary into $build first" >&2; exit 1; }
+done
+source "$root/tests/e2e/private_session.sh"
+source "$root/tests/e2e/private_pipewire.sh"
+data_dir="$root/data"
+make_rhythm_scene "$build/bin/zumbrel-script"
+
+# Plays the scene with the options given and prints the figures of its recording, labelled $1.
+measure() {
+    local label=$1
+    shift
+    start_program "$build/bin/zumbrel" "$data_dir" --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 \
+        "$@" "$rhythm_scene"
+    find_window 20
+    click "${start_button[@]}"
+    sleep 5
+    local load
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    record_raw "$work/$label.raw" "$seconds"
+    echo "$label (load $load): $(python3 "$root/tests/e2e/onset_grid.py" "$work/$label.raw" 50)"
+    click "${bye_button[@]}"
+    wait_for_exit 10000 || fail "the program still runs after Bye bye ($label)"
+}
+
+start_display
+for run in $(seq "$runs"); do
+    echo "-- run $run"
+    start_pipewire
+    measure pipewire-native --audio pipewire
+    measure pipewire-pulse --audio pulse
+    if [ -n "$quantum" ]; then
+        force_quantum "$quantum"
+        measure "pipewire-native-$quantum" --audio pipewire
+        force_quantum 0
+    fi
+    kill_pipewire_daemons
+    start_pulse
+    measure pulseaudio --audio pulse
+    kill "$pulse_pid"
+    wait "$pulse_pid" 2>/dev/null || true
+done
