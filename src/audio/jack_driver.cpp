@@ -280,11 +280,10 @@ std::int64_t JackDriver::steadyOfJack(std::uint64_t usecs) const {
 // estimate, free of the callback's wake-up jitter and aware of any cycle the server skipped,
 // which every client of the server shares.
 //
-// A MIDI clock followed or sent keeps to the frames, though: a leader or a follower on the
-// server times it by them, whatever time the server gives them. Then the cycle's times come
-// from the frames on a line that follows the estimate only slowly, so that a clock heard and
-// a tick sent a few seconds apart are timed alike even while the estimate swings after a
-// stall.
+// A client that keeps to the frames instead (as a MIDI clock on the server is timed by other
+// clients) takes the cycle's times from the frames on a line that follows the estimate only
+// slowly, so that a clock heard and a tick sent a few seconds apart are timed alike even while
+// the estimate swings after a stall.
 JackDriver::CycleTimes JackDriver::cycleTimes(std::uint32_t frames, std::int64_t wokeNanos) {
     jack_nframes_t frame = 0;
     jack_time_t start = 0;

@@ -29,8 +29,7 @@ struct JackPorts {
     // and lights); no such port when null.
     MidiMessageInbox* controlOut = nullptr;
     // Whether the time line keeps to the server's frames rather than to its estimate of their
-    // times (see FrameLine): for a MIDI clock followed or sent, which other JACK clients read
-    // on the frames; not for a beat shared on the steady clock.
+    // times (see FrameLine), as other JACK clients time a MIDI clock.
     bool keepToFrames = false;
 };
 

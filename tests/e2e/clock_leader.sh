@@ -44,8 +44,10 @@ lead() {
     wait_for 5 connect_port jack_midi_clock:mclk_out zumbrel:midi_in ||
         fail "cannot connect jack_midi_clock to the program"
     transport locate\ 0
-    # A client that joins stalls the server for a moment: the leader starts after it.
-    sleep "${ZUMBREL_LEADER_SETTLE:-1}"
+    # A client that joins stalls the server for a moment, and its estimate of its cycles'
+    # times then runs off its frames for some seconds while it settles: the leader starts
+    # once it has.
+    sleep "${ZUMBREL_LEADER_SETTLE:-4}"
     transport play
     sleep "$play_seconds"
     transport stop

@@ -310,12 +310,8 @@ int main(int argc, char* argv[]) {
     zumbrel::MidiMessageInbox controlOut;
     launch.controlIn = &controlIn;
     launch.controlOut = &controlOut;
-    // A MIDI clock is read on JACK's frames by whoever leads or follows; a Link beat is on the
-    // steady clock, as the server estimates its frames' times.
-    const bool keepToFrames =
-        sound.followClock || (sound.clock && !launch.link.join && !launch.link.startStop);
     const std::unique_ptr<zumbrel::MidiBackend> midiOutput =
-        zumbrel::makeMidiOutput(sound, launch.followedClock, &controlIn, &controlOut, keepToFrames);
+        zumbrel::makeMidiOutput(sound, launch.followedClock, &controlIn, &controlOut);
     zumbrel::NoteTap noteTap(*midiOutput);
     zumbrel::OscInbox oscInbox;
     std::optional<zumbrel::OscReceiver> oscReceiver;

@@ -16,8 +16,7 @@ namespace zumbrel {
 // found out on the output's own thread, never here. With `clockIn`, the JACK client also has a
 // MIDI input port whose clock messages go there; with `controlIn`, that port's channel
 // messages go there, and with `controlOut` a port of its own, control_out, sends what that
-// inbox holds. With `keepToFrames`, JACK's time line keeps to its frames (a MIDI clock followed
-// or sent without a beat shared on the steady clock).
+// inbox holds. With `keepToFrames`, JACK's time line keeps to its frames (see FrameLine).
 std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options,
                                             ClockInbox* clockIn = nullptr,
                                             MidiMessageInbox* controlIn = nullptr,
