@@ -9,7 +9,7 @@ namespace zumbrel {
 
 std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options, ClockInbox* clockIn,
                                             MidiMessageInbox* controlIn,
-                                            MidiMessageInbox* controlOut, bool keepToFrames) {
+                                            MidiMessageInbox* controlOut) {
     if (options.audio == "none") {
         return std::make_unique<NullMidiBackend>();
     }
@@ -22,9 +22,8 @@ std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options, ClockIn
     // the rhythm better than the stream does at the graph's small quanta so far.
     const bool pipewire = options.synth && options.audio == "pipewire";
     if (jack) {
-        drivers.push_back(
-            std::make_unique<JackDriver>(JackPorts{options.autoconnect, options.midiConnect,
-                                                   clockIn, controlIn, controlOut, keepToFrames}));
+        drivers.push_back(std::make_unique<JackDriver>(
+            JackPorts{options.autoconnect, options.midiConnect, clockIn, controlIn, controlOut}));
     }
     if (pipewire) {
         drivers.push_back(std::make_unique<PipeWireDriver>());

@@ -16,12 +16,11 @@ namespace zumbrel {
 // found out on the output's own thread, never here. With `clockIn`, the JACK client also has a
 // MIDI input port whose clock messages go there; with `controlIn`, that port's channel
 // messages go there, and with `controlOut` a port of its own, control_out, sends what that
-// inbox holds. With `keepToFrames`, JACK's time line keeps to its frames (see FrameLine).
+// inbox holds.
 std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options,
                                             ClockInbox* clockIn = nullptr,
                                             MidiMessageInbox* controlIn = nullptr,
-                                            MidiMessageInbox* controlOut = nullptr,
-                                            bool keepToFrames = false);
+                                            MidiMessageInbox* controlOut = nullptr);
 
 // Runs after the window has gone and before the process ends, so that the output can still
 // play what it was last sent (the closing note-off sweep).
