@@ -250,14 +250,18 @@ TEST(LiveOutput, HoldsHowEarlyTheServerRendersAndLetsItFallOffSlowly) {
     ASSERT_TRUE(eventually([&] { return test.output->connected(); }));
     test.drivers[0]->setRenderedEarly(15ms);
     ASSERT_TRUE(eventually([&] { return test.output->renderedAhead() == 15ms; }));
+    const std::int64_t before = test.drivers[0]->blocks();
     test.drivers[0]->setRenderedEarly(0ms);
-    const auto fallFrom = Clock::now();
-    const std::int64_t blocks = test.drivers[0]->blocks();
-    ASSERT_TRUE(eventually([&] { return test.drivers[0]->blocks() >= blocks + 40; }));
+    ASSERT_TRUE(eventually([&] { return test.drivers[0]->blocks() >= before + 40; }));
     const auto ahead = test.output->renderedAhead();
     EXPECT_LT(ahead, 15ms);
-    // A millisecond a second at most, measured on the frames rendered.
-    EXPECT_GE(ahead, 15ms - (Clock::now() - fallFrom) / 1000 - 1us);
+    // A millisecond a second at most, counted on the frames rendered, not on the wall clock: a
+    // block rendered a moment late must not make the fall look faster than it is. One block more
+    // for the one that may be counted only after its render.
+    const std::int64_t rendered = test.drivers[0]->blocks() + 1 - before;
+    const auto period = std::chrono::nanoseconds(
+        nanosOfFrames(ClockedDriver::periodFrames, ClockedDriver::sampleRate));
+    EXPECT_GE(ahead, 15ms - rendered * period / 1000);
 }
 
 TEST(LiveOutputDeathTest, LoadsUnderACappedRealtimeLimitAndThenRendersInRealTime) {
