@@ -108,6 +108,10 @@ public:
     // Any thread, while serving.
     virtual DriverTiming timing() const = 0;
     virtual std::uint64_t underruns() const { return 0; }
+
+    // Any thread: see MidiBackend::keepToWallClock. A server without a clock of its own (one
+    // whose blocks are timed on the steady clock already) has nothing to choose.
+    virtual void keepToWallClock(bool /*keep*/) {}
 };
 
 } // namespace zumbrel

@@ -276,14 +276,17 @@ std::int64_t JackDriver::steadyOfJack(std::uint64_t usecs) const {
     return static_cast<std::int64_t>(usecs) * 1000 + std::llround(jackToSteadyNanos_.value_or(0.0));
 }
 
-// This cycle's first frame and the frame after its last, on the steady clock: JACK's own
-// estimate, free of the callback's wake-up jitter and aware of any cycle the server skipped,
-// which every client of the server shares.
+// This cycle's first frame and the frame after its last, on the steady clock.
 //
-// A client that keeps to the frames instead (as a MIDI clock on the server is timed by other
-// clients) takes the cycle's times from the frames on a line that follows the estimate only
-// slowly, so that a clock heard and a tick sent a few seconds apart are timed alike even while
-// the estimate swings after a stall.
+// Other clients of the server time their MIDI and sound by its frames (a leader's clock, a
+// synthesiser's notes), so the cycle's times come from the frames, on a line that follows the
+// server's estimate of their times only slowly: a clock heard and a tick sent a few seconds
+// apart are timed alike, and the notes stay evenly spaced on the frames, even while the
+// estimate swings for seconds after a stall.
+//
+// A beat shared with other machines is kept on the wall clock, though: then the cycle's times
+// are JACK's own estimate, free of the callback's wake-up jitter and aware of any cycle the
+// server skipped, which comes back to the wall clock within seconds of a stall.
 JackDriver::CycleTimes JackDriver::cycleTimes(std::uint32_t frames, std::int64_t wokeNanos) {
     jack_nframes_t frame = 0;
     jack_time_t start = 0;
@@ -295,13 +298,15 @@ JackDriver::CycleTimes JackDriver::cycleTimes(std::uint32_t frames, std::int64_t
         return {now, now + nominal};
     }
     const std::int64_t startNanos = steadyOfJack(start);
-    if (keepsToFrames()) {
+    if (!keepToWallClock_.load(std::memory_order_relaxed)) {
         if (!frameLine_) {
             frameLine_.emplace(sampleRate_.load(std::memory_order_relaxed));
         }
         frameLine_->follow(frame, frames, startNanos, wokeNanos);
         return {frameLine_->nanosOf(frame), frameLine_->nanosOf(frame + frames)};
     }
+    // Back on the frames later, the line starts again from the estimate of then.
+    frameLine_.reset();
     const std::int64_t length = static_cast<std::int64_t>(next - start) * 1000;
     // An estimate of the next cycle that does not follow this one is no length to go by.
     if (next <= start || length < nominal / 2 || length > nominal * 2) {

@@ -28,9 +28,6 @@ struct JackPorts {
     // What goes out on a MIDI port of its own, control_out (a controller's motorised faders
     // and lights); no such port when null.
     MidiMessageInbox* controlOut = nullptr;
-    // Whether the time line keeps to the server's frames rather than to its estimate of their
-    // times (see FrameLine), as other JACK clients time a MIDI clock.
-    bool keepToFrames = false;
 };
 
 // The program as a JACK client named "zumbrel": two audio ports (out_left, out_right) and a
@@ -58,6 +55,9 @@ public:
     bool rendersOnServingThread() const override { return false; }
     bool hasMidiPort() const override { return true; }
     DriverTiming timing() const override;
+    void keepToWallClock(bool keep) override {
+        keepToWallClock_.store(keep, std::memory_order_relaxed);
+    }
 
 private:
     struct CycleTimes {
@@ -77,7 +77,6 @@ private:
     std::int64_t steadyOfJack(std::uint64_t usecs) const;
     // The cycle's times, given when the process thread woke for it.
     CycleTimes cycleTimes(std::uint32_t frames, std::int64_t wokeNanos);
-    bool keepsToFrames() const { return ports_.keepToFrames; }
     int playbackLatency() const;
 
     JackPorts ports_;
@@ -93,6 +92,7 @@ private:
     std::optional<double> jackToSteadyNanos_;
     // Process thread, while keeping to the frames.
     std::optional<FrameLine> frameLine_;
+    std::atomic<bool> keepToWallClock_{false};
     std::atomic<int> sampleRate_{48000};
     std::atomic<int> period_{256};
     std::atomic<int> outputLatency_{0};

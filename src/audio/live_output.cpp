@@ -250,6 +250,12 @@ std::chrono::nanoseconds LiveOutput::renderedAhead() const {
                        : std::chrono::nanoseconds(0);
 }
 
+void LiveOutput::keepToWallClock(bool keep) {
+    for (const auto& driver : drivers_) {
+        driver->keepToWallClock(keep);
+    }
+}
+
 void LiveOutput::sendShortMessage(std::uint32_t message) {
     if (!opened_) {
         return;

@@ -84,6 +84,7 @@ public:
     std::optional<std::chrono::nanoseconds> outputLatency() const override;
     std::optional<std::chrono::nanoseconds> portLatency() const override;
     std::chrono::nanoseconds renderedAhead() const override;
+    void keepToWallClock(bool keep) override;
 
     // True while a server is reached.
     bool connected() const { return connected_.load(); }

@@ -44,6 +44,11 @@ public:
     // played at its due time, because the output renders its blocks ahead of the times it
     // gives them (a sound server still finding its own pace after a stall).
     virtual std::chrono::nanoseconds renderedAhead() const { return std::chrono::nanoseconds(0); }
+
+    // Whether the due times are shared with other machines (a beat kept on the wall clock) and
+    // so must be met on the wall clock as the sound server estimates it, rather than on the
+    // server's own frames, by which the other programs on the same server time what they play.
+    virtual void keepToWallClock(bool /*keep*/) {}
 };
 
 // Goes nowhere: the output of a machine without any synthesiser.

@@ -36,6 +36,7 @@ public:
         return output_.portLatency();
     }
     std::chrono::nanoseconds renderedAhead() const override { return output_.renderedAhead(); }
+    void keepToWallClock(bool keep) override { output_.keepToWallClock(keep); }
 
     // What was sent so far, with a note-off at `end` (by default now) for every note still
     // sounding.

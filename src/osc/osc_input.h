@@ -119,6 +119,7 @@ public:
         return output_.portLatency();
     }
     std::chrono::nanoseconds renderedAhead() const override { return output_.renderedAhead(); }
+    void keepToWallClock(bool keep) override { output_.keepToWallClock(keep); }
 
 private:
     MidiBackend& output_;

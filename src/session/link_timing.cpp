@@ -21,7 +21,7 @@ std::string peersLine(std::size_t peers) {
 
 } // namespace
 
-LinkTiming::LinkTiming(Session& session, const MidiBackend& output, LinkOptions options,
+LinkTiming::LinkTiming(Session& session, MidiBackend& output, LinkOptions options,
                        SharedBeatMaker makeBeat, std::ostream& messages)
     : session_(session), output_(output), options_(options), makeBeat_(std::move(makeBeat)),
       messages_(messages) {
@@ -64,6 +64,7 @@ void LinkTiming::setJoined(bool join) {
         shownPeers_.reset();
         say("left");
     }
+    output_.keepToWallClock(join);
     // Tick numbers count on the session's timeline, which a join or a leave begins afresh.
     lastRun_.reset();
     handedOut_.reset();

@@ -23,7 +23,8 @@ struct LinkOptions {
 };
 
 // Places the session's ticks on a beat shared over the network while the toy has joined it:
-// each tick is heard on its beat (due earlier by the output's latency), the tempo follows the
+// each tick is heard on its beat (due earlier by the output's latency, and met by the output on
+// the wall clock, which the other machines share, while joined), the tempo follows the
 // shared one, a click on the tempo strip proposes its tempo to the others, and with start and
 // stop shared the toy starts and stops with them. Nothing is built and nothing goes to the
 // network before the first join; each join builds a shared beat afresh with `makeBeat`.
@@ -34,8 +35,8 @@ class LinkTiming final : public TickTiming, private SharedBeatEvents {
 public:
     // Places the session's ticks from now on (the session outlives this); joins at once with
     // options.join. Lines for the player go to `messages`.
-    LinkTiming(Session& session, const MidiBackend& output, LinkOptions options,
-               SharedBeatMaker makeBeat, std::ostream& messages);
+    LinkTiming(Session& session, MidiBackend& output, LinkOptions options, SharedBeatMaker makeBeat,
+               std::ostream& messages);
     ~LinkTiming() override;
 
     void setJoined(bool joined);
@@ -63,7 +64,7 @@ private:
     PlacedTick handOut(const TickPlace& place);
 
     Session& session_;
-    const MidiBackend& output_;
+    MidiBackend& output_;
     LinkOptions options_;
     SharedBeatMaker makeBeat_;
     std::ostream& messages_;

@@ -31,10 +31,12 @@ export PULSE_SERVER="unix:$work/no-pulse-server"
 transport() { echo "$1" | jack_transport >/dev/null 2>&1; }
 
 # A leader at $1 BPM, with jitter $2 (per cent, 0 for none), playing from the transport's start
-# for play_seconds and then stopped; it ends after the Stop.
+# for play_seconds (twice that when jittered) and then stopped; it ends after the Stop.
 lead() {
-    local options=(-b "$1" -B)
-    [ "$2" = 0 ] || options+=(-J "$2")
+    local options=(-b "$1" -B) seconds=$play_seconds
+    # A jittered leader plays twice as long: how evenly the program's clocks come beside it is
+    # a spread over a few hundred clocks, which a short run tells only roughly.
+    [ "$2" = 0 ] || { options+=(-J "$2"); seconds=$((2 * play_seconds)); }
     jack_midi_clock "${options[@]}" leader_probe:midi_in >"$work/leader.log" 2>&1 &
     local leader_pid=$!
     track "$leader_pid"
@@ -44,12 +46,10 @@ lead() {
     wait_for 5 connect_port jack_midi_clock:mclk_out zumbrel:midi_in ||
         fail "cannot connect jack_midi_clock to the program"
     transport locate\ 0
-    # A client that joins stalls the server for a moment, and its estimate of its cycles'
-    # times then runs off its frames for some seconds while it settles: the leader starts
-    # once it has.
-    sleep "${ZUMBREL_LEADER_SETTLE:-4}"
+    # A client that joins stalls the server for a moment: the leader starts after it.
+    sleep "${ZUMBREL_LEADER_SETTLE:-1}"
     transport play
-    sleep "$play_seconds"
+    sleep "$seconds"
     transport stop
     sleep 1
     kill -TERM "$leader_pid"

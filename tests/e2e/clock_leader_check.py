@@ -12,11 +12,11 @@ For each run, from one beat after the leader's first clock to its Stop:
                   90th percentile, and so do its note-ons (90th percentile)
   jittered leader the standard deviation of the spacing of the program's clocks is at most
                   half that of the leader's
-and the program sends Stop within 0.6 s of the leader's. What lies in the shadow of a late
-cycle of the server (the frames held up by the stall) is left out, and so is what lies where
-the server's estimate of its cycles' times ran off its frames (a dummy server that fell behind
-the wall clock on a loaded machine: the leader's clocks keep to the frames, the program's
-time to that estimate) and a beat after; a run with too little left to judge fails. With "figures", prints the same measures and judges nothing.
+and the program sends Stop within 0.6 s of the leader's. Only what lies in the shadow of a
+late cycle of the server (the frames held up by the stall) is left out: while the server's
+estimate of its cycles' times swings after a stall, the leader keeps to the frames, and so
+must the program. A run with too little left to judge fails. With "figures", prints the same
+measures and judges nothing.
 """
 
 import os
@@ -29,40 +29,11 @@ from link_check import ProbeRecord, percentile  # noqa: E402
 TIMING_CLOCK, START, CONTINUE, STOP = 0xF8, 0xFA, 0xFB, 0xFC
 CLOCKS_PER_BEAT = 24
 LEAST_CLOCKS = 100
-# The server's estimate of its cycles' times, over ten cycles either way, may run off its
-# frames by this much before what it times is left out.
-RUN_OFF = 0.005
-RUN_OFF_CYCLES = 10
 STOP_WITHIN_S = 0.6
 
 
 def fail(text):
     sys.exit("clock_leader_check: " + text)
-
-
-def time_running_off(path, rate, after_frames):
-    """The stretches of frames (first, last) in which the server's estimate of its cycles' times
-    ran off its frames by more than RUN_OFF (a dummy server that fell behind the wall clock,
-    then caught up: the leader's clocks keep to the frames, the program's time to the
-    estimate), each followed by `after_frames` in which the program's fit still holds what it
-    heard then."""
-    cycles = []
-    with open(path) as f:
-        for line in f:
-            parts = line.split()
-            if parts[0] == "cycle" and len(parts) >= 5:
-                cycles.append((int(parts[1]), int(parts[3])))
-    stretches = []
-    for i in range(RUN_OFF_CYCLES, len(cycles) - RUN_OFF_CYCLES):
-        (frame_a, usec_a), (frame_b, usec_b) = cycles[i - RUN_OFF_CYCLES], cycles[i + RUN_OFF_CYCLES]
-        nominal = (frame_b - frame_a) * 1e6 / rate
-        if nominal > 0 and abs((usec_b - usec_a) / nominal - 1) > RUN_OFF:
-            last = frame_b + after_frames
-            if stretches and frame_a <= stretches[-1][1]:
-                stretches[-1][1] = max(stretches[-1][1], last)
-            else:
-                stretches.append([frame_a, last])
-    return stretches
 
 
 def leader_runs(record):
@@ -120,12 +91,8 @@ def main():
     rate = leader.rate
     to_ms = 1e3 / rate
 
-    beat_frames = round(rate * 60 / min(bpm for bpm, _ in wanted))
-    running_off = time_running_off(sys.argv[1], rate, beat_frames)
-
     def held_up(frame):
-        return (leader.held_up_by_stall(frame) or follower.held_up_by_stall(frame)
-                or any(a <= frame <= b for a, b in running_off))
+        return leader.held_up_by_stall(frame) or follower.held_up_by_stall(frame)
 
     runs = leader_runs(leader)
     if len(runs) != len(wanted):
@@ -165,13 +132,12 @@ def main():
             # Too little to judge fails, beside whatever the other runs showed.
             failures.append(f"{label}: only {len(errors)} clocks of the program to judge "
                             f"({left_out} left out in the shadow of {len(leader.late_frames)} "
-                            f"late cycles of the server or where its time ran off its frames)")
+                            f"late cycles of the server)")
             continue
         line = f"{label}: the program's clocks from the leader's: {describe(offsets)}"
         if notes:
             line += f"; note-ons {describe(note_offsets)}"
-        print(line + f" ({left_out} clocks left out after late cycles of the server or where "
-                     f"its time ran off its frames)")
+        print(line + f" ({left_out} clocks left out after late cycles of the server)")
         leader_spread, counted = spacing_deviation_ms([f for f in clocks if f >= settled],
                                                       held_up, rate)
         toy_spread, _ = spacing_deviation_ms(mine, held_up, rate)

@@ -10,9 +10,17 @@ ticks that ran between the Start and Stop clicks (the window's timer gives up a 
 busy machine held up for longer than its interval), else against the time between them.
 MODE "no-synth": the same words arrive, and the audio ports stay silent.
 Prints the spread of arrival against due time.
+
+Times on the wire are judged on the server's frames, as the other clients of the server read
+them and as the program places them: the server's estimate of the frames' times swings for
+seconds after it ran late, and the program keeps to the frames instead. Each message's arrival
+against its due time is judged beside those due within a second of it and not parted from it
+by a late cycle of the server (where the frames went on later on the wall clock, and the
+program's line through them moved with it), the clocks' spacing on the frames.
 """
 
 import argparse
+import bisect
 import json
 import math
 import os
@@ -39,6 +47,62 @@ def probe(path):
             elif parts[0] == "period":
                 period, rate = int(parts[1]), int(parts[2])
     return midi, audio, gaps, period, rate
+
+
+def frame_times(path, rate):
+    """The MIDI events' frames in the probe's order, as microseconds on one counting (JACK's
+    frame counter wraps at 2^32)."""
+    times, previous, turns = [], None, 0
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if parts[0] == "midi":
+                frame = int(parts[3])
+                if previous is not None and frame < previous - 2**31:
+                    turns += 1
+                previous = frame
+                times.append((frame + turns * 2**32) * 1e6 / rate)
+    return times
+
+
+def stall_frames(path, rate, period):
+    """The first frames of the cycles the server ran late (its wake-up more than one and a half
+    periods after the one before), on the counting of frame_times: the server's frames go on
+    from where they were, later on the wall clock, and the program's line through them moves
+    with the wall clock there."""
+    cycles, previous, turns = [], None, 0
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if parts[0] == "cycle" and len(parts) >= 5:
+                frame = int(parts[1])
+                if previous is not None and frame < previous - 2**31:
+                    turns += 1
+                previous = frame
+                cycles.append(((frame + turns * 2**32) * 1e6 / rate, int(parts[2])))
+    period_us = period * 1e6 / rate
+    return [frame for (_, a_woke), (frame, b_woke) in zip(cycles, cycles[1:])
+            if b_woke - a_woke > 1.5 * period_us]
+
+
+def local_deviations(offsets, dues, arrivals, stalls, settle_us, window_ms):
+    """Each offset less the median of those due within window_ms of it that arrived between
+    the same two late cycles of the server. What arrived within settle_us after a late cycle
+    is left out: the program's line may go over to the frames' new times only then."""
+    def stretch(arrival):
+        return bisect.bisect_right(stalls, arrival)
+
+    def settling(arrival):
+        s = stretch(arrival)
+        return s > 0 and arrival - stalls[s - 1] < settle_us
+
+    judged = [i for i in range(len(offsets)) if not settling(arrivals[i])]
+    result = []
+    for i in judged:
+        near = [offsets[j] for j in judged if abs(dues[j] - dues[i]) <= window_ms
+                and stretch(arrivals[j]) == stretch(arrivals[i])]
+        result.append(abs(offsets[i] - statistics.median(near)))
+    return sorted(result)
 
 
 def server_stalls(path, period_us):
@@ -122,7 +186,12 @@ def main():
     period_us = period * 1e6 / rate
     clocks_per_tick = 24 / arguments.ticks_per_beat
 
+    # Each event's time on the frames, in place of the estimate's.
+    on_frames = frame_times(arguments.probe_output, rate)
+    if len(on_frames) != len(midi):
+        fail("the probe's MIDI lines carry no frames")
     words = [(t, m) for t, m in midi if m[0] < 0xF0]
+    word_frames = [f for (_, m), f in zip(midi, on_frames) if m[0] < 0xF0]
     if len(words) < 3:
         fail(f"only {len(words)} messages reached the MIDI port")
     # The voices' own messages, up to Stop (the closing Silence sweep comes after it), are on
@@ -138,16 +207,23 @@ def main():
         print(f"{excused} words lost in the {len(gaps)} cycles the probe missed")
 
     # Arrival against due time: the same latency for every message, up to one period (and the
-    # recording's rounding to the millisecond). A message the event loop sent later than the
-    # latency allows plays at once; on a busy machine a few do, so the check is on the 95th
-    # percentile and the worst case is printed.
+    # recording's rounding to the millisecond), beside the messages due within a second and
+    # not parted from it by a late cycle of the server. A message the event loop sent later
+    # than the latency allows plays at once; on a busy machine a few do, so the check is on
+    # the 95th percentile and the worst case is printed.
     # The notes of the session: the Silence sweep at the end is two thousand messages at one
-    # moment, more than a period's MIDI buffer holds, and spreads over the next periods.
-    offsets = [t - 1000 * due for t, due in pairs if t <= stop_time]
-    base = statistics.median(offsets)
-    deviations = sorted(abs(o - base) for o in offsets)
+    # moment, more than a period's MIDI buffer holds, and spreads over the next periods. There
+    # is one pair to each word, in the words' order.
+    kept = [(f, due) for (t, due), f in zip(pairs, word_frames) if t <= stop_time]
+    offsets = [f - 1000 * due for f, due in kept]
+    stalls = stall_frames(arguments.probe_output, rate, period)
+    deviations = local_deviations(offsets, [due for _, due in kept], [f for f, _ in kept],
+                                  stalls, 4 * period_us, 1000)
+    if not deviations:
+        fail("no message to judge away from the server's late cycles")
     p50, p95, p99 = (deviations[int(q * (len(deviations) - 1))] for q in (0.5, 0.95, 0.99))
-    print(f"{len(offsets)} notes; arrival against due time, less the median latency: "
+    print(f"{len(offsets)} notes; arrival on the frames against due time, less the latency of "
+          f"those due within a second ({len(stalls)} late cycles of the server): "
           f"p50 {p50:.0f} us, p95 {p95:.0f} us, p99 {p99:.0f} us, max {deviations[-1]:.0f} us "
           f"(period {period_us:.0f} us)")
     if p95 > period_us + 1000:
@@ -156,11 +232,12 @@ def main():
     starts = [t for t, m in midi if m == b"\xfa"]
     stops = [t for t, m in midi if m == b"\xfc"]
     clocks = [t for t, m in midi if m == b"\xf8"]
+    clock_frames = [f for (_, m), f in zip(midi, on_frames) if m == b"\xf8"]
     if len(starts) != 1 or len(stops) != 1:
         fail(f"{len(starts)} Start and {len(stops)} Stop messages, not one each")
     if not starts[0] <= clocks[0] or not clocks[-1] <= stops[0]:
         fail("clocks outside Start ... Stop")
-    spacing = [b - a for a, b in zip(clocks, clocks[1:])]
+    spacing = [b - a for a, b in zip(clock_frames, clock_frames[1:])]
     expected = TICK_MS * 1000 / clocks_per_tick
     if arguments.journal:
         # 24 / N to each tick run, exactly, but for those a cycle the probe missed lost (it runs

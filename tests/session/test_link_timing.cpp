@@ -125,13 +125,17 @@ TEST_F(LinkTimingTest, NothingIsBuiltBeforeTheFirstJoinWhichOffersTheToysTempo) 
     makeTiming({});
     EXPECT_EQ(others.built, 0);
     EXPECT_FALSE(timing->placesTicks());
+    EXPECT_FALSE(midi.wallClock);
     timing->setJoined(true);
     EXPECT_EQ(others.built, 1);
     // 50 ms ticks, four to a beat.
     EXPECT_DOUBLE_EQ(others.tempo, 300.0);
     EXPECT_TRUE(timing->placesTicks());
+    // The shared beat is on the wall clock; the output meets it there while joined.
+    EXPECT_TRUE(midi.wallClock);
     timing->setJoined(false);
     EXPECT_FALSE(timing->placesTicks());
+    EXPECT_FALSE(midi.wallClock);
     EXPECT_EQ(messages.str(), "zumbrel: Link: joined\nzumbrel: Link: left\n");
 }
 

@@ -30,6 +30,7 @@ public:
     void transportChanged(bool running, DueTime) override { transport.push_back(running); }
     std::optional<std::chrono::nanoseconds> outputLatency() const override { return output; }
     std::optional<std::chrono::nanoseconds> portLatency() const override { return port; }
+    void keepToWallClock(bool keep) override { wallClock = keep; }
 
     std::optional<std::chrono::nanoseconds> output;
     std::optional<std::chrono::nanoseconds> port;
@@ -37,6 +38,7 @@ public:
     std::vector<std::chrono::nanoseconds> intervals;
     std::vector<SteppedClock::TimePoint> ranAt;
     std::vector<bool> transport;
+    bool wallClock = false;
     // Called in each tick, as news from another thread may come while it runs.
     std::function<void()> whileTicking;
 
