@@ -35,8 +35,11 @@ public:
     static constexpr double bandwidthHz = 0.005;
     // A disagreement this large, for this many cycles in a row, is a new line rather than a
     // stall to come over slowly; a single cycle of it (a client that woke very late) is passed
-    // over.
-    static constexpr std::int64_t jumpNanos = 20'000'000;
+    // over. Stalls of a few late cycles in a row, tens of milliseconds, are come over slowly:
+    // a jump there would move every time on the line at once, a followed clock's and the
+    // clocks sent, against the frames that went on evenly. The line then lags the frames by
+    // less than a follower waits before it takes a clock for stopped (three clocks and 50 ms).
+    static constexpr std::int64_t jumpNanos = 50'000'000;
     static constexpr int jumpCycles = 3;
 
     explicit FrameLine(double sampleRate) : nominalNanosPerFrame_(1e9 / sampleRate) {}

@@ -98,22 +98,28 @@ double worstBend(const std::vector<Timed>& timed, double from, double to, double
 }
 
 TEST(FrameLine, StaysStraightWhileTheEstimateSwingsAfterAStallAndComesOverAfterwards) {
-    // The server wakes 12 ms late at 10 s and goes on from then: its frames begin 12 ms later
-    // on the steady clock from there on.
-    FrameLine line(rate);
-    const auto truth = [](double at) { return startNanos + at * 1e9 + (at >= 10.0 ? 12e6 : 0.0); };
-    const std::vector<Timed> timed = run(line, 1000, 300.0, truth);
+    // The server wakes late at 10 s and goes on from then: its frames begin that much later on
+    // the steady clock from there on. A dummy server on a busy machine does this several times
+    // a minute, by a few milliseconds or, over some late cycles in a row, by thirty.
+    for (const double stall : {12e6, 30e6, 45e6}) {
+        FrameLine line(rate);
+        const auto truth = [stall](double at) {
+            return startNanos + at * 1e9 + (at >= 10.0 ? stall : 0.0);
+        };
+        const std::vector<Timed> timed = run(line, 1000, 300.0, truth);
 
-    // The quick estimate bends by milliseconds over two seconds while it swings over...
-    EXPECT_GT(worstBend(timed, 8.0, 20.0, &Timed::estimate), 2e6);
-    // ...the line by a fraction of one, and it goes only some way past the new time.
-    EXPECT_LT(worstBend(timed, 8.0, 40.0, &Timed::line), 0.35e6);
-    const auto furthest = std::max_element(timed.begin(), timed.end(), [](auto& a, auto& b) {
-        return a.line - a.truth < b.line - b.truth;
-    });
-    EXPECT_LT(furthest->line - furthest->truth, 3e6) << "at " << furthest->seconds << " s";
-    // Some minutes on, it is where the frames now are.
-    EXPECT_NEAR(timed.back().line, timed.back().truth, 0.5e6);
+        // The quick estimate bends by milliseconds over two seconds while it swings over...
+        EXPECT_GT(worstBend(timed, 8.0, 20.0, &Timed::estimate), stall / 6);
+        // ...the line by a fraction of one, and it goes only some way past the new time.
+        EXPECT_LT(worstBend(timed, 8.0, 40.0, &Timed::line), stall * 0.03) << stall;
+        const auto furthest = std::max_element(timed.begin(), timed.end(), [](auto& a, auto& b) {
+            return a.line - a.truth < b.line - b.truth;
+        });
+        EXPECT_LT(furthest->line - furthest->truth, stall / 4)
+            << stall << " at " << furthest->seconds << " s";
+        // Some minutes on, it is where the frames now are.
+        EXPECT_NEAR(timed.back().line, timed.back().truth, 0.5e6) << stall;
+    }
 }
 
 TEST(FrameLine, GoesOverAtOnceWhenTheServerHangsWhileItsEstimateTakesSeconds) {
@@ -151,8 +157,9 @@ TEST(FrameLine, TakesAJumpThatLastsAFewCyclesButNotAClientWakingLateOnce) {
     FrameLine line(rate);
     const std::int64_t cycle = std::llround(period * 1e9 / rate);
     EXPECT_TRUE(line.follow(0, period, 1'000'000'000, 1'000'000'000));
-    // The client wakes 40 ms late once: its estimate of the cycle stands, the wake-up does not.
-    EXPECT_FALSE(line.follow(period, period, 1'000'000'000 + cycle, 1'040'000'000 + cycle));
+    // The client wakes very late once: its estimate of the cycle stands, the wake-up does not.
+    const std::int64_t late = FrameLine::jumpNanos + 10'000'000;
+    EXPECT_FALSE(line.follow(period, period, 1'000'000'000 + cycle, 1'000'000'000 + late + cycle));
     EXPECT_FALSE(
         line.follow(2 * period, period, 1'000'000'000 + 2 * cycle, 1'000'000'000 + 2 * cycle));
     EXPECT_NEAR(static_cast<double>(line.nanosOf(3 * period)), 1e9 + 3.0 * cycle, 2.0);
