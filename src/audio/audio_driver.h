@@ -102,6 +102,8 @@ public:
     // Whether blocks are rendered on the serving thread, which then deserves real-time
     // scheduling; a server with threads of its own gives them that itself.
     virtual bool rendersOnServingThread() const = 0;
+    // Whether the driver has itself given the thread that renders real-time scheduling.
+    virtual bool rendersInRealtime() const { return false; }
     // Whether the driver has a MIDI output port.
     virtual bool hasMidiPort() const { return false; }
 

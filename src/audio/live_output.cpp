@@ -334,6 +334,14 @@ void LiveOutput::drain() {
         std::chrono::nanoseconds(nanosOfFrames(frames, static_cast<int>(renderer_.sampleRate()))));
 }
 
+bool LiveOutput::isRealtime() const {
+    if (realtime_.load()) {
+        return true;
+    }
+    const std::lock_guard lock(servingMutex_);
+    return current_ != nullptr && current_->rendersInRealtime();
+}
+
 bool LiveOutput::soundReady() const {
     return !synth_ || synth_->sounds();
 }

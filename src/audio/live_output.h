@@ -93,7 +93,7 @@ public:
     // True once the SoundFont load has finished, whether or not it succeeded.
     bool loadFinished() const;
     // True when the render thread runs with real-time scheduling.
-    bool isRealtime() const { return realtime_.load(); }
+    bool isRealtime() const;
     Counters counters() const;
     // Starts the longest block's time afresh.
     void resetLongestBlock() { longestBlockNanos_.store(0); }

@@ -1,12 +1,15 @@
 #include "audio/pipewire_driver.h"
 
+#include "audio/realtime_priority.h"
 #include "time/steady_time.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -127,8 +130,8 @@ AudioDriver::Ended PipeWireDriver::serve(Client& client) {
     const bool reached = connect(client);
     bool serverEnded = true;
     if (reached) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stopping_ || gone_; });
+        waitForTheEnd();
+        const std::lock_guard lock(mutex_);
         serverEnded = gone_;
     }
     closeAll();
@@ -139,6 +142,30 @@ AudioDriver::Ended PipeWireDriver::serve(Client& client) {
     }
     // A stream that never played was on a server not (or no longer) there to play it.
     return reached && serverEnded && cycles_.load() > 0 ? Ended::serverGone : Ended::noServer;
+}
+
+// Until the stream ends or stop() is called. The data thread is named by its first cycle,
+// which takes no lock and wakes nobody: it is looked for a few times a second until then.
+void PipeWireDriver::waitForTheEnd() {
+    constexpr auto lookEvery = std::chrono::milliseconds(20);
+    std::unique_lock lock(mutex_);
+    bool asked = false;
+    while (!stopping_ && !gone_) {
+        if (asked) {
+            changed_.wait(lock);
+            continue;
+        }
+        const pid_t thread = dataThread_.load(std::memory_order_acquire);
+        if (thread == 0) {
+            changed_.wait_for(lock, lookEvery);
+            continue;
+        }
+        // The request may wait on the bus for a while: stop() must not wait with it.
+        lock.unlock();
+        realtime_.store(requestRealtimeScheduling(thread) != RealtimeGrant::none);
+        asked = true;
+        lock.lock();
+    }
 }
 
 // Reaches the server and asks for the stream; false when no server answers.
@@ -164,6 +191,10 @@ bool PipeWireDriver::connect(Client& client) {
     clock_.reset();
     cycleTicks_ = std::numeric_limits<std::uint64_t>::max();
     position_.store(nullptr);
+    // A new connection has a data thread of its own.
+    threadNamed_ = false;
+    dataThread_.store(0);
+    realtime_.store(false);
     client.serverReached();
 
     pw_thread_loop_lock(loop_);
@@ -245,6 +276,10 @@ void PipeWireDriver::ioChanged(std::uint32_t id, void* area, std::uint32_t size)
 }
 
 void PipeWireDriver::process() {
+    if (!threadNamed_) {
+        threadNamed_ = true;
+        dataThread_.store(gettid(), std::memory_order_release);
+    }
     pw_buffer* buffer = pw_stream_dequeue_buffer(stream_);
     if (buffer == nullptr) {
         missedBuffers_.fetch_add(1, std::memory_order_relaxed);

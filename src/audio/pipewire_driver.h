@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <sys/types.h>
 #include <vector>
 
 struct pw_thread_loop;
@@ -19,8 +20,10 @@ struct spa_io_position;
 namespace zumbrel {
 
 // The program's own playback stream on a PipeWire server: float32 stereo at 48 kHz, one
-// block a graph cycle, rendered on PipeWire's real-time data thread. The stream's own thread
-// loop runs the connection; the serving thread only starts it, waits and tears it down.
+// block a graph cycle, rendered on the stream's data thread. The stream's own thread loop runs
+// the connection; the serving thread starts it, asks real-time scheduling for the data thread
+// once its first cycle has named it (PipeWire's client library gives it none of its own, and
+// a data thread that wakes late misses the graph's cycle), waits and tears it down.
 // Each block is stamped with its cycle's start on the graph clock (GraphClock), taken exactly
 // as JACK's cycles are; the quantum may change while it plays and the period follows it. A
 // server that is not there, or that goes away, ends serve(); a stream that ends before its
@@ -39,6 +42,7 @@ public:
     bool rendersOnServingThread() const override { return false; }
     DriverTiming timing() const override;
     std::uint64_t underruns() const override { return missedBuffers_.load(); }
+    bool rendersInRealtime() const override { return realtime_.load(); }
 
     // The loop thread's callbacks, public only for the C callback tables.
     void streamStateChanged(int state);
@@ -49,6 +53,7 @@ public:
 
 private:
     bool connect(Client& client);
+    void waitForTheEnd();
     void closeAll();
     void ended();
 
@@ -68,6 +73,9 @@ private:
     std::atomic<spa_io_position*> position_{nullptr};
     std::uint64_t cycleTicks_ = 0; // the cycle of the last block
     std::int64_t cycleFrames_ = 0; // rendered in it so far
+    bool threadNamed_ = false;
+    std::atomic<pid_t> dataThread_{0};
+    std::atomic<bool> realtime_{false};
 
     std::atomic<int> period_{256};
     std::atomic<int> outputLatency_{0};

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window program on PipeWire's own API (--audio pipewire) in a private PipeWire session:
-# heard on the null sink's monitor, still playing its rhythm through changes of the
-# graph's quantum (1024, 128, then the graph's own choice again), and back with its sound
-# after all of PipeWire's daemons are killed and started again, having said so once.
+# heard on the null sink's monitor, rendering under real-time scheduling, still playing its
+# rhythm through changes of the graph's quantum (1024, 128, then the graph's own choice
+# again), and back with its sound (and its real-time thread) after all of PipeWire's daemons
+# are killed and started again, having said so once.
 # Usage: sound_pipewire.sh <zumbrel program> <data folder> <zumbrel-script program>
 set -euo pipefail
 source "$(dirname "$0")/private_session.sh"
@@ -56,7 +57,20 @@ graph_cycle_us() {
     awk '{print $4}' "$work/profile.txt" | sort | uniq -c | sort -rn | awk 'NR == 1 {print $2}'
 }
 
+# Whether a thread of the program runs under a real-time policy: the stream's data thread, the
+# only one that asks for it.
+realtime_thread() {
+    ps -L -o cls= -p "$program_pid" | grep -qE 'FF|RR'
+}
+
+# The stream's data thread of the connection now is given real-time scheduling.
+renders_in_realtime() {
+    chrt -f 1 true 2>/dev/null || fail "this machine grants no real-time scheduling: cannot judge"
+    wait_for 5 realtime_thread || fail "no thread of the program runs in real time ($1)"
+}
+
 heard_within start 8 || fail "the rhythm is not heard after Start"
+renders_in_realtime "after Start"
 
 for quantum in 1024 128 0; do
     force_quantum "$quantum"
@@ -85,6 +99,8 @@ returned=$(now_ms)
 wait_for 10 pipewire_node zumbrel || fail "no stream of the program's 10 s after PipeWire's return"
 echo "the program's stream is back $(($(now_ms) - returned)) ms after PipeWire's daemons"
 heard_within restart 4 || fail "the rhythm is not heard after PipeWire's return"
+# The earlier data thread has ended with its connection: this is the new one's.
+renders_in_realtime "after PipeWire's return"
 
 gone_lines=$(grep -c "has gone" "$work/program.log" || true)
 [ "$gone_lines" -eq 1 ] || fail "the program said $gone_lines times that the server went away, not once"
