@@ -8,7 +8,10 @@
 # The toy's own timer is in all three alike. Prints the load average beside each. With a
 # quantum given, PipeWire's own API is measured a second time with the graph forced to it
 # (pw-metadata's clock.force-quantum): how much of what it shows is the graph's short cycle.
+# With a baseline build given, its own program is measured on PipeWire's own API too, beside
+# this build's in the same session (and at the quantum given), labelled "-baseline".
 # Usage: bench/live_audio_pipewire.sh [build folder] [seconds (30)] [runs (1)] [quantum]
+#                                     [baseline build folder]
 # Run it under the shared lock: flock /work/tmp/timing.lock bench/live_audio_pipewire.sh ...
 set -euo pipefail
 
@@ -17,19 +20,24 @@ build=$(realpath "${1:-$root/build}")
 seconds=${2:-30}
 runs=${3:-1}
 quantum=${4:-}
+baseline=${5:+$(realpath "$5")}
 for binary in zumbrel zumbrel-script; do
     [ -x "$build/bin/$binary" ] || { echo "build $binary into $build first" >&2; exit 1; }
 done
+[ -z "$baseline" ] || [ -x "$baseline/bin/zumbrel" ] ||
+    { echo "build zumbrel into $baseline first" >&2; exit 1; }
 source "$root/tests/e2e/private_session.sh"
 source "$root/tests/e2e/private_pipewire.sh"
 data_dir="$root/data"
 make_rhythm_scene "$build/bin/zumbrel-script"
 
-# Plays the scene with the options given and prints the figures of its recording, labelled $1.
+# Plays the scene with the options given and prints the figures of its recording, labelled $1;
+# with the baseline's program when the label ends in "-baseline".
 measure() {
-    local label=$1
+    local label=$1 program=$build/bin/zumbrel
     shift
-    start_program "$build/bin/zumbrel" "$data_dir" --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 \
+    [[ $label == *-baseline ]] && program=$baseline/bin/zumbrel
+    start_program "$program" "$data_dir" --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 \
         "$@" "$rhythm_scene"
     find_window 20
     click "${start_button[@]}"
@@ -47,10 +55,12 @@ for run in $(seq "$runs"); do
     echo "-- run $run"
     start_pipewire
     measure pipewire-native --audio pipewire
+    [ -z "$baseline" ] || measure pipewire-native-baseline --audio pipewire
     measure pipewire-pulse --audio pulse
     if [ -n "$quantum" ]; then
         force_quantum "$quantum"
         measure "pipewire-native-$quantum" --audio pipewire
+        [ -z "$baseline" ] || measure "pipewire-native-$quantum-baseline" --audio pipewire
         force_quantum 0
     fi
     kill_pipewire_daemons
