@@ -304,6 +304,7 @@ int main(int argc, char* argv[]) {
     zumbrel::endDisplayWatch();
     zumbrel::presentAsDesktopApplication();
     zumbrel::ClockInbox clockInbox;
+    sound.controllerGiven = !launch.control.controllerFile.empty();
     launch.sound = sound;
     launch.followedClock = sound.followClock ? &clockInbox : nullptr;
     zumbrel::MidiMessageInbox controlIn;

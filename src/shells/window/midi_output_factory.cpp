@@ -17,10 +17,11 @@ std::unique_ptr<MidiBackend> makeMidiOutput(const SoundOptions& options, ClockIn
     // Without JACK there is no MIDI port: muting the synthesiser leaves nothing to hear.
     const bool pulse = options.synth && (options.audio == "pulse" || options.audio == "auto");
     std::vector<std::unique_ptr<AudioDriver>> drivers;
-    // PipeWire's own stream has no MIDI port either. It is played through only when asked
-    // for: `auto` keeps to PulseAudio (under PipeWire, its PulseAudio service), which holds
-    // the rhythm better than the stream does at the graph's small quanta so far.
-    const bool pipewire = options.synth && options.audio == "pipewire";
+    // PipeWire's own stream has no MIDI port either: `auto` plays through it when a PipeWire
+    // server answers and no JACK server does, unless an option asks for what only JACK gives;
+    // then it keeps to PulseAudio (under PipeWire, its PulseAudio service).
+    const bool pipewire = options.synth && (options.audio == "pipewire" ||
+                                            (options.audio == "auto" && !needsJack(options)));
     if (jack) {
         drivers.push_back(std::make_unique<JackDriver>(
             JackPorts{options.autoconnect, options.midiConnect, clockIn, controlIn, controlOut}));

@@ -11,9 +11,9 @@
 namespace zumbrel {
 
 // The MIDI output the program plays through, as the options ask: the live output over JACK
-// (only a server that runs already), else the built-in synthesiser through PulseAudio, else
-// nothing; with `--audio pipewire`, through PipeWire's own stream. Which server answers is
-// found out on the output's own thread, never here. With `clockIn`, the JACK client also has a
+// (only a server that runs already), else the built-in synthesiser through PipeWire's own
+// stream (unless an option needs JACK), else through PulseAudio, else nothing. Which server answers
+// is found out on the output's own thread, never here. With `clockIn`, the JACK client also has a
 // MIDI input port whose clock messages go there; with `controlIn`, that port's channel
 // messages go there, and with `controlOut` a port of its own, control_out, sends what that
 // inbox holds.

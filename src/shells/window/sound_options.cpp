@@ -17,7 +17,9 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
     addSoundFontOption(app, options.soundFont);
     app.add_option("--audio", options.audio,
                    "where the sound goes: jack (a JACK server that runs already), pulse, pipewire, "
-                   "none, or auto (JACK when a server runs, else PulseAudio)")
+                   "none, or auto (JACK when a server runs, else PipeWire's own stream when a "
+                   "PipeWire server answers, else PulseAudio; with an option that only JACK "
+                   "honours, JACK else PulseAudio)")
         ->type_name("auto|pulse|pipewire|jack|none")
         ->check(CLI::IsMember({"auto", "pulse", "pipewire", "jack", "none"}));
     app.add_flag_callback(
@@ -39,6 +41,11 @@ void addSoundOptions(CLI::App& app, SoundOptions& options) {
     app.add_flag("--follow-clock", options.followClock,
                  "JACK: follow the MIDI clock, Start, Continue and Stop that come in on the port "
                  "midi_in (a beat of --ticks-per-beat ticks); the tempo strip has no effect");
+}
+
+bool needsJack(const SoundOptions& options) {
+    return options.clock || options.followClock || !options.midiConnect.empty() ||
+           !options.autoconnect || options.controllerGiven;
 }
 
 std::string soundOptionsProblem(const SoundOptions& options) {
