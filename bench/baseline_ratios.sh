@@ -13,6 +13,8 @@
 # Run it under the timing lock: flock -o /work/tmp/timing.lock bench/baseline_ratios.sh ...
 # Usage: bench/baseline_ratios.sh [build folder] [baseline build folder] [runs (5)]
 set -euo pipefail
+# A figure that cannot be taken ends the run, also inside $(...).
+shopt -s inherit_errexit
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
@@ -147,10 +149,11 @@ for _ in $(seq "$runs"); do
     for configuration in "${configurations[@]}"; do
         loads[$configuration]+="$(load_average) "
         if [ "$configuration" = empty ]; then
-            times[$configuration]+="$(window_ms "$build/bin/empty_window" "$root/data") "
+            ms=$(window_ms "$build/bin/empty_window" "$root/data")
         else
-            times[$configuration]+="$(window_ms "${folder_of[$configuration]}/bin/zumbrel" "$root/data") "
+            ms=$(window_ms "${folder_of[$configuration]}/bin/zumbrel" "$root/data")
         fi
+        times[$configuration]+="$ms "
     done
 done
 empty_median=$(tr ' ' '\n' <<<"${times[empty]}" | grep . | median)
@@ -168,8 +171,10 @@ declare -A results
 for run in $(seq "$runs"); do
     for which in "${builds[@]}"; do
         take="$work/take-$which-$run.mid"
-        results[$which]+="$(toy_session "${folder_of[$which]}" "$take")"$'\n'
-        results[fluidsynth-$which]+="$(fluidsynth_session "$take")"$'\n'
+        line=$(toy_session "${folder_of[$which]}" "$take")
+        results[$which]+="$line"$'\n'
+        line=$(fluidsynth_session "$take")
+        results[fluidsynth-$which]+="$line"$'\n'
     done
 done
 with_rss=1
