@@ -14,6 +14,8 @@
 #     memory after;
 #   - the same sweep inside the live output of this build (synth_figures sweep): underruns and
 #     the longest time a block took to render, against a period.
+#   - memory, CPU and start-up as ratios against FluidSynth's own player on the program's
+#     recording of the same session and against the empty window (baseline_ratios.sh).
 # Usage: bench/synth_figures.sh [build folder] [baseline build folder] [runs (5)]
 set -euo pipefail
 
@@ -165,3 +167,7 @@ done
 echo
 echo "== the sweep inside the live output (this build; load average $(load_average))"
 "$build/bin/synth_figures" sweep
+
+echo
+echo "== against FluidSynth's own player and an empty Qt window"
+"$root/bench/baseline_ratios.sh" "$build" "${baseline:-}" "$runs"

@@ -40,6 +40,9 @@ test_packages=(
 # A private PipeWire session: the server, its tools (pw-metadata, pw-cli), its PulseAudio
 # service for recording the null sink, and the session manager that links the streams.
 test_packages+=(pipewire pipewire-bin pipewire-pulse wireplumber)
+# FluidSynth's own command-line player: the figures' baseline for memory and CPU, playing the
+# program's recording of a session on the same SoundFont.
+test_packages+=(fluidsynth)
 
 
 installed() {
