@@ -91,8 +91,15 @@ TEST(LiveOutput, LengthensItsBufferAfterUnderrunsOnlyInAPause) {
     MidiOut midiOut(*output);
     midiOut.openMidiOut();
     ASSERT_TRUE(waitForSound(*output)) << "no sound server reachable";
-    // A new stream's first moments are left alone.
-    std::this_thread::sleep_for(1500ms);
+    // A new stream's first moments are left alone: a second and a half of it played. An idle
+    // server may let its sink sleep on for up to two seconds before it asks for the second
+    // block, and what is sent then, already overdue, is not what this test is about.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (output->counters().renderedFrames < 3 * 48000 / 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(output->counters().renderedFrames, 3 * 48000 / 2) << "the stream did not run";
     ASSERT_EQ(bufferPeriods(*output), timing.periodCount);
 
     midiOut.sendProgramChange(drawbarOrgan, 1);
