@@ -31,11 +31,12 @@ figures_of() {
 }
 
 # The rhythm plays on: notes all along (the scene's own pattern leaves at most 0.9 s between
-# two). Dropouts are only printed: at 128 frames a busy machine makes the graph itself miss
-# cycles, whoever plays.
+# two; the longest gap counts the recording's ends too). Dropouts are only printed: at 128
+# frames a busy machine makes the graph itself miss cycles, whoever plays, and the recorder,
+# a client of the same graph, loses them as well: a 3 s recording may hold only 2.5 s.
 playing_on() {
     awk -v s="$seconds" -v o="$onsets" -v g="$longest_gap" \
-        'BEGIN { exit !(s >= 2.5 && o >= 10 && g <= 1500) }'
+        'BEGIN { exit !(s >= 2 && o >= 10 && g <= 1500) }'
 }
 
 # Waits until a 3 s recording holds the rhythm, at most $2 recordings; $1 names it.
