@@ -7,8 +7,10 @@
 #include <jack/midiport.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace zumbrel {
 
@@ -25,6 +27,17 @@ constexpr double clockFollowing = 0.05;
 constexpr std::int64_t closeReadingNanos = 20'000;
 
 void ignoreJackMessage(const char*) {}
+
+// The C library looks for its messages' translations the first time one is asked for under a
+// locale, holding a lock of its own while it opens the catalogue files. The client library
+// asks for them (strerror) on its own threads while the server goes away, and cancels those
+// threads as the client closes: one cancelled inside that first look leaves the lock held for
+// good, and the next connection, asking for a message too, waits for ever (the window's Bye bye
+// with it). Asked for once here first, the look is over before any of its threads exist.
+void settleMessageTranslations() {
+    const char* volatile message = std::strerror(ECONNREFUSED);
+    static_cast<void>(message);
+}
 
 class JackMidiBlock final : public MidiPortBlock {
 public:
@@ -80,6 +93,7 @@ AudioDriver::Ended JackDriver::serve(Client& client) {
             return Ended::stopped;
         }
     }
+    settleMessageTranslations();
     jack_status_t status{};
     client_ = jack_client_open(clientName, JackNoStartServer, &status);
     if (client_ == nullptr) {
