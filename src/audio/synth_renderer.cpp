@@ -20,6 +20,10 @@ constexpr double maxDrift = 500e-6;
 // Seconds: a reading the driver does not trust re-locks the mapping only when it is this far
 // off (a stream that stood still for so long really did move).
 constexpr double untrustedJump = 0.25;
+// Seconds: a stream whose blocks stopped coming for this long (a sound server that let an idle
+// sink sleep) is taken at its word on its first block back, so that a note sent as it wakes is
+// placed on the new time at once, not judged on the old one until the disagreement has lasted.
+constexpr double wokeFromSleep = 1.0;
 // An end stamp that gives a block's frames a length this far from the nominal one is not the
 // server's estimate of its rate but a reading gone wrong.
 constexpr double widestRateRatio = 1.25;
@@ -120,6 +124,12 @@ bool SynthRenderer::followClock(std::int64_t blockNanos, int frames, bool truste
     const double relockFrames =
         trusted ? timing_.relockFrames
                 : std::max<double>(timing_.relockFrames, untrustedJump * timing_.sampleRate);
+    if (trusted && lateNanos >= wokeFromSleep * nanosPerSecond) {
+        lockTo(blockNanos);
+        relocks_.fetch_add(1, std::memory_order_relaxed);
+        disagreeingFrames_ = 0;
+        return true;
+    }
     if (lateFrames <= relockFrames) {
         if (trusted) {
             // Small differences are the clock's noise or the sound card's drift against the

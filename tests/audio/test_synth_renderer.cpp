@@ -229,6 +229,19 @@ TEST_F(RendererTest, AReadingTheDriverDoesNotTrustMovesNothing) {
     EXPECT_EQ(applied[0].second, 12000);
 }
 
+// An idle sink that slept for two seconds before asking for the next block: a note sent as it
+// woke is played on time on the new mapping, not judged overdue on the old one.
+TEST_F(RendererTest, TakesTheClockAtOnceAfterTheStreamSleptForSeconds) {
+    renderFrames(2048);
+    clockNanos += 2'000'000'000;
+    renderer.post({clockNanos + 10'000'000, pianoNote});
+    renderFrames(4096);
+    ASSERT_EQ(applied.size(), 1U);
+    EXPECT_EQ(applied[0].second, 2048 + 480 + latency);
+    EXPECT_EQ(renderer.relocks(), 1U);
+    EXPECT_EQ(renderer.lateMessages(), 0U);
+}
+
 TEST_F(RendererTest, RelocksAfterAStallInsteadOfDrifting) {
     renderFrames(2048);
     // The render thread was held up for 100 ms: the clock moved on, the frames did not.
