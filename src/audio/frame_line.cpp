@@ -24,6 +24,7 @@ void FrameLine::restart(std::uint32_t first, std::int64_t estimateNanos) {
     anchorFrame_ = first;
     anchorNanos_ = static_cast<double>(estimateNanos);
     nanosPerFrame_ = nominalNanosPerFrame_;
+    behindNanos_ = 0;
 }
 
 // A second-order loop (a delay-locked loop, critically damped) stepped once a cycle: the
@@ -41,6 +42,7 @@ bool FrameLine::follow(std::uint32_t first, std::uint32_t frames, std::int64_t e
     const double error = static_cast<double>(estimateNanos) - predicted;
     if (std::fabs(error) > static_cast<double>(jumpNanos)) {
         if (++jumpedCycles_ < jumpCycles) {
+            behindNanos_ = std::llround(error);
             return false;
         }
         restart(first, estimateNanos);
@@ -56,6 +58,7 @@ bool FrameLine::follow(std::uint32_t first, std::uint32_t frames, std::int64_t e
         restart(first, estimateNanos);
         return true;
     }
+    behindNanos_ = estimateNanos - std::llround(anchorNanos_);
     return false;
 }
 

@@ -18,8 +18,9 @@ namespace zumbrel {
 // the frames in a minute or two, going some way past it on the way (a fifth of the step at
 // most: the frames then run a little ahead of the line, which ticks sent well ahead absorb).
 // A jump too far to be come over slowly (a server that hung for some cycles, restarted, or
-// skipped frames) is taken once it has lasted a few cycles: the line never lags the frames by
-// more than a few clocks' worth, which a follower would take for a clock that stopped coming.
+// skipped frames) is taken once it has lasted a few cycles. Whatever is timed on the line and
+// compared with the steady clock's now (a follower asking whether clocks still come) is told
+// how far the line runs behind (`behindNanos`).
 //
 // The estimate itself is held to what the client's wake-up shows: a cycle begins before its
 // client wakes for it, and hardly longer before than its length (a client that wakes later
@@ -35,11 +36,12 @@ public:
     static constexpr double bandwidthHz = 0.005;
     // A disagreement this large, for this many cycles in a row, is a new line rather than a
     // stall to come over slowly; a single cycle of it (a client that woke very late) is passed
-    // over. Stalls of a few late cycles in a row, tens of milliseconds, are come over slowly:
-    // a jump there would move every time on the line at once, a followed clock's and the
-    // clocks sent, against the frames that went on evenly. The line then lags the frames by
-    // less than a follower waits before it takes a clock for stopped (three clocks and 50 ms).
-    static constexpr std::int64_t jumpNanos = 50'000'000;
+    // over. Stalls of a few late cycles in a row, tens of milliseconds, are come over slowly,
+    // and so are several of them that add up before the line has come over the first ones (a
+    // busy machine): a jump would move every time on the line at once, the clocks sent ahead
+    // on it and those heard since, against the frames that went on evenly. A client that
+    // joins or leaves stalls the server for a few hundred milliseconds: that is a new line.
+    static constexpr std::int64_t jumpNanos = 100'000'000;
     static constexpr int jumpCycles = 3;
 
     explicit FrameLine(double sampleRate) : nominalNanosPerFrame_(1e9 / sampleRate) {}
@@ -51,6 +53,9 @@ public:
                 std::int64_t wokeNanos);
     // The time of a frame near the last cycle's (frame counters wrap: the distance counts).
     std::int64_t nanosOf(std::uint32_t frame) const;
+    // How far the line ran behind the server's estimate (as held to the wake-up) at the last
+    // cycle's first frame: what to take from the steady clock's now to have the line's.
+    std::int64_t behindNanos() const { return behindNanos_; }
     double nanosPerFrame() const { return nanosPerFrame_; }
     bool started() const { return anchorFrame_.has_value(); }
 
@@ -63,6 +68,7 @@ private:
     std::optional<std::uint32_t> anchorFrame_;
     double anchorNanos_ = 0.0;
     int jumpedCycles_ = 0;
+    std::int64_t behindNanos_ = 0;
 };
 
 } // namespace zumbrel

@@ -216,7 +216,7 @@ int JackDriver::process(std::uint32_t frames) {
     block.timing = timing();
     audioClient_->renderBlock(block);
     readClockIn(frames, block.timelineNanos.value_or(cycle.start),
-                static_cast<double>(cycle.end - cycle.start) / frames);
+                static_cast<double>(cycle.end - cycle.start) / frames, cycle.lineBehind);
     writeControlOut(frames);
     return 0;
 }
@@ -224,7 +224,8 @@ int JackDriver::process(std::uint32_t frames) {
 // Each message is timed by its frame on the client's own time line (the one its messages
 // are placed on), so that a message due the port's latency before that time goes out on
 // midi_out at the same frame of a later cycle.
-void JackDriver::readClockIn(std::uint32_t frames, std::int64_t cycleStart, double nanosPerFrame) {
+void JackDriver::readClockIn(std::uint32_t frames, std::int64_t cycleStart, double nanosPerFrame,
+                             std::int64_t lineBehind) {
     jack_port_t* in = midiIn_.load(std::memory_order_acquire);
     if (in == nullptr) {
         return;
@@ -241,7 +242,7 @@ void JackDriver::readClockIn(std::uint32_t frames, std::int64_t cycleStart, doub
         if (status == midi::timingClock || status == midi::start || status == midi::resume ||
             status == midi::stop) {
             if (ports_.clockIn != nullptr) {
-                ports_.clockIn->push({heard, status});
+                ports_.clockIn->push({heard, status, lineBehind});
             }
             continue;
         }
@@ -317,7 +318,8 @@ JackDriver::CycleTimes JackDriver::cycleTimes(std::uint32_t frames, std::int64_t
             frameLine_.emplace(sampleRate_.load(std::memory_order_relaxed));
         }
         frameLine_->follow(frame, frames, startNanos, wokeNanos);
-        return {frameLine_->nanosOf(frame), frameLine_->nanosOf(frame + frames)};
+        return {frameLine_->nanosOf(frame), frameLine_->nanosOf(frame + frames),
+                frameLine_->behindNanos()};
     }
     // Back on the frames later, the line starts again from the estimate of then.
     frameLine_.reset();

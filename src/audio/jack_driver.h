@@ -63,12 +63,14 @@ private:
     struct CycleTimes {
         std::int64_t start = 0;
         std::int64_t end = 0;
+        std::int64_t lineBehind = 0; // how far the cycle's time line runs behind the steady clock
     };
 
     int process(std::uint32_t frames);
     // The process thread: hands the clock messages of midi_in to the inbox, each timed on the
     // output's time line from the cycle's start and the length of its frames.
-    void readClockIn(std::uint32_t frames, std::int64_t cycleStart, double nanosPerFrame);
+    void readClockIn(std::uint32_t frames, std::int64_t cycleStart, double nanosPerFrame,
+                     std::int64_t lineBehind);
     // The process thread: what the controller is to show goes out on control_out.
     void writeControlOut(std::uint32_t frames);
     void connectPorts();

@@ -43,7 +43,9 @@ void ClockFollowing::takeNews(Clock::time_point now) {
 }
 
 void ClockFollowing::hear(const HeardClockMessage& message) {
-    const ClockFollower::News news = follower_.receive(steadyTimeOf(message.nanos), message.status);
+    const ClockFollower::News news =
+        follower_.receive(steadyTimeOf(message.nanos), message.status,
+                          std::chrono::nanoseconds(message.lineBehindNanos));
     if (news == ClockFollower::News::none || session_ == nullptr) {
         return;
     }
@@ -114,7 +116,7 @@ std::optional<PlacedTick> ClockFollowing::firstTick(Clock::time_point now) {
     if (!follower_.clocksCome(now)) {
         return std::nullopt;
     }
-    std::optional<FollowedTick> tick = follower_.firstTickFrom(now + lead());
+    std::optional<FollowedTick> tick = follower_.firstTickFrom(follower_.onLine(now) + lead());
     if (tick && lastTick_ && tick->index <= lastTick_->index) {
         tick = follower_.tickAfter(*lastTick_); // never the same tick twice
     }
@@ -135,8 +137,10 @@ std::optional<PlacedTick> ClockFollowing::tickAfter(const PlacedTick&, Clock::ti
     std::optional<FollowedTick> tick = follower_.tickAfter(*lastTick_);
     // Half a tick late (the session was held up): the next tick that can still be on time,
     // rather than a rush of late ones.
-    if (tick && steadyNanos(tick->at - lead()) < steadyNanos(now) - tick->interval.count() / 2) {
-        tick = follower_.firstTickFrom(now + lead());
+    const Clock::time_point lineNow = follower_.onLine(now);
+    if (tick &&
+        steadyNanos(tick->at - lead()) < steadyNanos(lineNow) - tick->interval.count() / 2) {
+        tick = follower_.firstTickFrom(lineNow + lead());
     }
     return place(tick);
 }

@@ -74,7 +74,9 @@ double nanosOf(ClockFollower::TimePoint time) {
 
 ClockFollower::ClockFollower(int ticksPerBeat) : ticksPerBeat_(std::clamp(ticksPerBeat, 1, 24)) {}
 
-ClockFollower::News ClockFollower::receive(TimePoint at, std::uint8_t status) {
+ClockFollower::News ClockFollower::receive(TimePoint at, std::uint8_t status,
+                                           std::chrono::nanoseconds lineBehind) {
+    lineBehind_ = lineBehind;
     switch (status) {
     case midi::timingClock:
         hearClock(steadyNanos(at));
@@ -102,7 +104,7 @@ void ClockFollower::startedByHand(TimePoint at) {
     if (!running_) {
         running_ = true;
         heardSinceStart_ = false;
-        runningSinceNanos_ = steadyNanos(at);
+        runningSinceNanos_ = steadyNanos(onLine(at));
     }
 }
 
@@ -292,7 +294,7 @@ double ClockFollower::silenceNanos() const {
 
 bool ClockFollower::clocksCome(TimePoint now) const {
     return lastClockNanos_ && fit_ &&
-           static_cast<double>(steadyNanos(now) - *lastClockNanos_) <= silenceNanos();
+           static_cast<double>(steadyNanos(onLine(now)) - *lastClockNanos_) <= silenceNanos();
 }
 
 bool ClockFollower::clockLost(TimePoint now) {
@@ -303,7 +305,7 @@ bool ClockFollower::clockLost(TimePoint now) {
     if (heardSinceStart_ && lastClockNanos_) {
         since = std::max(since, *lastClockNanos_);
     }
-    if (steadyNanos(now) - since < nanoseconds(cutAfter).count()) {
+    if (steadyNanos(onLine(now)) - since < nanoseconds(cutAfter).count()) {
         return false;
     }
     running_ = false;

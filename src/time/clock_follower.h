@@ -29,6 +29,11 @@ struct FollowedTick {
 // one before it ends (`tickAfter`), the fit steering only its length, so that a correction is
 // spread over a tick instead of a jump between two.
 //
+// The messages may come timed on a line of their own (a sound server's frames) that runs some
+// way behind the steady clock after the server stalled; each says how far. The fit and the
+// ticks are on that line, so that what is sent on it lands on the leader's frames; the times
+// it is asked about as `now` are the steady clock's, and are taken onto the line first.
+//
 // Pure and single-threaded: it is fed the messages and the time, and keeps no clock itself.
 class ClockFollower {
 public:
@@ -46,8 +51,11 @@ public:
 
     explicit ClockFollower(int ticksPerBeat);
 
-    // A real-time message heard at `at`, in the order heard; other statuses are ignored.
-    News receive(TimePoint at, std::uint8_t status);
+    // A real-time message heard at `at`, in the order heard, on a line `lineBehind` behind the
+    // steady clock; other statuses are ignored.
+    News receive(TimePoint at, std::uint8_t status, std::chrono::nanoseconds lineBehind = {});
+    // The steady clock's `now` on the line the clocks are heard on.
+    TimePoint onLine(TimePoint now) const { return now - lineBehind_; }
     // The toy was started or stopped by hand: it waits for the clock as after a Continue.
     void startedByHand(TimePoint at);
     void stoppedByHand() { running_ = false; }
@@ -104,6 +112,7 @@ private:
     FollowedTick makeTick(std::int64_t index) const;
 
     int ticksPerBeat_;
+    std::chrono::nanoseconds lineBehind_{};
     bool running_ = false;
     bool stoppedByMessage_ = false;
     bool heardSinceStart_ = false;

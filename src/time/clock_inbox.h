@@ -9,11 +9,15 @@
 
 namespace zumbrel {
 
-// A real-time message heard on a MIDI input (clock, Start, Continue or Stop) and the
-// steady-clock moment of its frame, in nanoseconds.
+// A real-time message heard on a MIDI input (clock, Start, Continue or Stop) and the moment of
+// its frame, in nanoseconds, on the time line the output places its own messages on: the
+// steady clock, or, under a sound server whose frames the output keeps to, a line through them
+// that may run behind the steady clock for a while after the server stalled. `lineBehindNanos`
+// says how far it ran behind when the message was read.
 struct HeardClockMessage {
     std::int64_t nanos = 0;
     std::uint8_t status = 0;
+    std::int64_t lineBehindNanos = 0;
 };
 
 // Carries the real-time messages of a MIDI input from the sound server's thread (one producer)

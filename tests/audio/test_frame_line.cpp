@@ -51,6 +51,7 @@ struct Timed {
     double line;     // the line's time of the cycle
     double estimate; // the server's
     double truth;    // when the cycle really begins
+    double behind;   // how far the line says it runs behind the estimate
 };
 
 // Cycles from `first` for `seconds`, each beginning when `truth` says (on the steady clock);
@@ -67,7 +68,8 @@ std::vector<Timed> run(FrameLine& line, std::uint32_t first, double seconds,
         const double estimated = estimate.next(real);
         // The client wakes a little after its cycle begins.
         line.follow(frame, period, std::llround(estimated), std::llround(real + 0.2e6));
-        timed.push_back({at, static_cast<double>(line.nanosOf(frame)), estimated, real});
+        timed.push_back({at, static_cast<double>(line.nanosOf(frame)), estimated, real,
+                         static_cast<double>(line.behindNanos())});
     }
     return timed;
 }
@@ -100,8 +102,9 @@ double worstBend(const std::vector<Timed>& timed, double from, double to, double
 TEST(FrameLine, StaysStraightWhileTheEstimateSwingsAfterAStallAndComesOverAfterwards) {
     // The server wakes late at 10 s and goes on from then: its frames begin that much later on
     // the steady clock from there on. A dummy server on a busy machine does this several times
-    // a minute, by a few milliseconds or, over some late cycles in a row, by thirty.
-    for (const double stall : {12e6, 30e6, 45e6}) {
+    // a minute, by a few milliseconds or, over some late cycles in a row, by thirty; stalls
+    // that follow each other before the line has come over add up.
+    for (const double stall : {12e6, 30e6, 45e6, 80e6}) {
         FrameLine line(rate);
         const auto truth = [stall](double at) {
             return startNanos + at * 1e9 + (at >= 10.0 ? stall : 0.0);
@@ -117,6 +120,13 @@ TEST(FrameLine, StaysStraightWhileTheEstimateSwingsAfterAStallAndComesOverAfterw
         });
         EXPECT_LT(furthest->line - furthest->truth, stall / 4)
             << stall << " at " << furthest->seconds << " s";
+        // Meanwhile it says how far behind the frames' time it runs, once the estimate has
+        // come over to them.
+        for (const Timed& t : timed) {
+            if (t.seconds > 15.0) {
+                ASSERT_NEAR(t.behind, t.truth - t.line, 1e6) << stall << " at " << t.seconds;
+            }
+        }
         // Some minutes on, it is where the frames now are.
         EXPECT_NEAR(timed.back().line, timed.back().truth, 0.5e6) << stall;
     }

@@ -257,6 +257,34 @@ TEST(ClockFollowerTest, StopsOnceWhenTheClocksStopComing) {
     EXPECT_FALSE(follower.clockLost(atNanos(last + 3e9)));
 }
 
+// Clocks timed on a sound server's frames, whose line runs 150 ms behind the steady clock after
+// the server stalled: they still come, the first tick is placed ahead on their line, and the
+// cut comes half a second after the last clock on the steady clock too.
+TEST(ClockFollowerTest, ClocksOnALineBehindTheSteadyClockStillCome) {
+    const nanoseconds behind = milliseconds(150);
+    ClockFollower follower(4);
+    const double period = nanosPerClock(120.0);
+    const double origin = 1e12;
+    follower.receive(atNanos(origin - period / 2), midi::start, behind);
+    double last = 0.0;
+    for (int clock = 0; clock <= 30; ++clock) {
+        last = origin + clock * period;
+        follower.receive(atNanos(last), clockByte, behind);
+    }
+    const double behindNanos = static_cast<double>(behind.count());
+    const auto steadyNow = [&](double sinceLast) {
+        return atNanos(last + behindNanos + sinceLast);
+    };
+    EXPECT_TRUE(follower.clocksCome(steadyNow(10e6)));
+    EXPECT_FALSE(follower.clocksCome(steadyNow(200e6)));
+    const std::optional<FollowedTick> first =
+        follower.firstTickFrom(follower.onLine(steadyNow(10e6)) + milliseconds(20));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_NEAR(nanosOf(first->at), origin + 36 * period, 1e3); // the first place left
+    EXPECT_FALSE(follower.clockLost(steadyNow(499e6)));
+    EXPECT_TRUE(follower.clockLost(steadyNow(500e6)));
+}
+
 // Clocks after a silence (no Stop came) are followed afresh: the old tempo does not bend them.
 TEST(ClockFollowerTest, ClocksAfterASilenceStartTheFitAfresh) {
     ClockFollower follower(4);
