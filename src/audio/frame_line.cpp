@@ -25,6 +25,7 @@ void FrameLine::restart(std::uint32_t first, std::int64_t estimateNanos) {
     anchorNanos_ = static_cast<double>(estimateNanos);
     nanosPerFrame_ = nominalNanosPerFrame_;
     behindNanos_ = 0;
+    creepNanos_ = 0.0;
 }
 
 // A second-order loop (a delay-locked loop, critically damped) stepped once a cycle: the
@@ -40,7 +41,8 @@ bool FrameLine::follow(std::uint32_t first, std::uint32_t frames, std::int64_t e
     }
     const double predicted = anchorNanos_ + distance(first) * nanosPerFrame_;
     const double error = static_cast<double>(estimateNanos) - predicted;
-    if (std::fabs(error) > static_cast<double>(jumpNanos)) {
+    if (std::fabs(error - creepNanos_) > static_cast<double>(jumpNanos) ||
+        std::fabs(error) > static_cast<double>(hangNanos)) {
         if (++jumpedCycles_ < jumpCycles) {
             behindNanos_ = std::llround(error);
             return false;
@@ -50,6 +52,7 @@ bool FrameLine::follow(std::uint32_t first, std::uint32_t frames, std::int64_t e
     }
     jumpedCycles_ = 0;
     const double cycleSeconds = frames * nominalNanosPerFrame_ / 1e9;
+    creepNanos_ += (error - creepNanos_) * std::min(1.0, cycleSeconds / creepSeconds);
     const double omega = 2.0 * std::numbers::pi * bandwidthHz * cycleSeconds;
     anchorFrame_ = first;
     anchorNanos_ = predicted + std::numbers::sqrt2 * omega * error;

@@ -34,15 +34,20 @@ class FrameLine {
 public:
     // How fast the line follows the estimate (the loop's bandwidth).
     static constexpr double bandwidthHz = 0.005;
-    // A disagreement this large, for this many cycles in a row, is a new line rather than a
-    // stall to come over slowly; a single cycle of it (a client that woke very late) is passed
-    // over. Stalls of a few late cycles in a row, tens of milliseconds, are come over slowly,
-    // and so are several of them that add up before the line has come over the first ones (a
-    // busy machine): a jump would move every time on the line at once, the clocks sent ahead
-    // on it and those heard since, against the frames that went on evenly. A client that
-    // joins or leaves stalls the server for a few hundred milliseconds: that is a new line.
+    // A disagreement that grew this much within about a second, for this many cycles in a
+    // row, is a new line rather than a stall to come over slowly; a single cycle of it (a client
+    // that woke very late) is passed over. Stalls of a few late cycles in a row, tens of
+    // milliseconds, are come over slowly, and so are stalls that keep coming for seconds and
+    // add up before the line has come over the first ones (a busy machine, whose frames fall
+    // behind by a per cent): a jump would move every time on the line at once, the clocks sent
+    // ahead on it and those heard since, against the frames that went on evenly. A client that
+    // joins or leaves stalls the server for a few hundred milliseconds at once: a new line. So
+    // is a disagreement of `hangNanos`, however it came.
     static constexpr std::int64_t jumpNanos = 100'000'000;
     static constexpr int jumpCycles = 3;
+    static constexpr std::int64_t hangNanos = 1'000'000'000;
+    // How long the disagreement takes to count as the one the line is coming over.
+    static constexpr double creepSeconds = 1.0;
 
     explicit FrameLine(double sampleRate) : nominalNanosPerFrame_(1e9 / sampleRate) {}
 
@@ -69,6 +74,8 @@ private:
     double anchorNanos_ = 0.0;
     int jumpedCycles_ = 0;
     std::int64_t behindNanos_ = 0;
+    // The disagreement as it stood over about the last second.
+    double creepNanos_ = 0.0;
 };
 
 } // namespace zumbrel

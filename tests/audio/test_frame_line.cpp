@@ -132,6 +132,43 @@ TEST(FrameLine, StaysStraightWhileTheEstimateSwingsAfterAStallAndComesOverAfterw
     }
 }
 
+TEST(FrameLine, ComesOverSlowlyToStallsThatKeepComingForSeconds) {
+    // From 10 s on, for twelve seconds, the server stalls by 10 ms every 0.4 s: its frames fall
+    // behind by 300 ms in all, a per cent of the time, before the line has come over the first
+    // stalls. No single stall is a new time of the frames: the line takes none of them at once.
+    FrameLine line(rate);
+    const auto truth = [](double at) {
+        const double stalls = std::clamp(std::floor((at - 10.0) / 0.4) + 1.0, 0.0, 30.0);
+        return startNanos + at * 1e9 + stalls * 10e6;
+    };
+    QuickEstimate estimate;
+    int restarts = 0;
+    double worstStep = 0.0;
+    double before = 0.0;
+    for (int i = 0; i < static_cast<int>(60.0 / cycleSeconds); ++i) {
+        const std::uint32_t frame = static_cast<std::uint32_t>(i) * period;
+        const double real = truth(i * cycleSeconds);
+        if (line.follow(frame, period, std::llround(estimate.next(real)),
+                        std::llround(real + 0.2e6))) {
+            ++restarts;
+        }
+        const double now = static_cast<double>(line.nanosOf(frame));
+        if (i > 0) {
+            worstStep = std::max(worstStep, std::fabs(now - before - cycleSeconds * 1e9));
+        }
+        before = now;
+        // It says how far behind it runs, within a stall and the estimate's swing.
+        if (i * cycleSeconds > 11.0) {
+            ASSERT_NEAR(static_cast<double>(line.behindNanos()), real - now, 15e6)
+                << "at " << i * cycleSeconds << " s";
+        }
+    }
+    EXPECT_EQ(restarts, 1); // its start
+    // From cycle to cycle the line moves on by the cycle's length, give or take a few
+    // microseconds: no jump.
+    EXPECT_LT(worstStep, 0.1e6);
+}
+
 TEST(FrameLine, GoesOverAtOnceWhenTheServerHangsWhileItsEstimateTakesSeconds) {
     // A client that hangs the server for 834 ms at 10 s: the frames go on that much later, the
     // estimate comes over in some ten seconds, at times by tens of per cent.

@@ -9,7 +9,8 @@
 # it, they go out with its sound, which is heard (the playback latency of its audio ports
 # later) on the leader's clocks. A leader that jitters (-J) is followed with a steadier clock
 # than its own; a new leader at another tempo after a Stop is followed within a beat; each
-# Stop within 0.6 s. The checker leaves out only what a stall of the server held up.
+# Stop within 0.6 s. The checker leaves out only what a stall of the server held up; a session
+# in which the server was starved (late several times a second) runs again, three times at most.
 # usage: clock_leader.sh <zumbrel program> <data folder> <jack_probe program> [figures]
 set -euo pipefail
 source "$(dirname "$0")/private_session.sh"
@@ -99,14 +100,27 @@ session() {
     kill -TERM "$jack"
     wait_for_process "$jack" 10 || fail "the JACK server did not end"
     echo "--- $label (heard $latency frames after midi_out), leaders ${runs[*]}"
+    local status=0
     /usr/bin/python3 "$checker" "$work/leader_probe.out" "$work/follower_probe.out" \
-        "$latency" "${runs[*]}" "$mode" || fail "the program did not follow at $label"
+        "$latency" "${runs[*]}" "$mode" || status=$?
+    starved=$([ "$status" -eq 3 ] && echo 1 || echo 0)
+    [ "$status" -eq 0 ] || [ "$starved" -eq 1 ] || fail "the program did not follow at $label"
+}
+
+# A session, run again while its server was starved.
+judged_session() {
+    local attempt
+    for attempt in 1 2 3; do
+        session "$@"
+        [ "$starved" -eq 1 ] || return 0
+    done
+    fail "the server was starved in three sessions in a row at $1 frames: cannot judge"
 }
 
 start_display
 # Steady, then jittered, then a new leader at another tempo after a Stop.
-session 256 muted 110 0 110 10 140 0
-session 256 synth 110 0
-session 1024 muted 110 0 110 10
-session 1024 synth 110 0
+judged_session 256 muted 110 0 110 10 140 0
+judged_session 256 synth 110 0
+judged_session 1024 muted 110 0 110 10
+judged_session 1024 synth 110 0
 [ "$mode" = figures ] || echo "$name: passed"

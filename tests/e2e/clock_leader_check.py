@@ -15,8 +15,10 @@ For each run, from one beat after the leader's first clock to its Stop:
 and the program sends Stop within 0.6 s of the leader's. Only what lies in the shadow of a
 late cycle of the server (the frames held up by the stall) is left out: while the server's
 estimate of its cycles' times swings after a stall, the leader keeps to the frames, and so
-must the program. A run with too little left to judge fails. With "figures", prints the same
-measures and judges nothing.
+must the program. A run with too little left to judge fails. A run in which the server was
+late more often than STARVED_LATE_PER_S judges nothing and exits with STARVED: its machine's
+processors were taken from it (the frames themselves then fall behind the clock by a tenth),
+and the caller runs it again. With "figures", prints the same measures and judges nothing.
 """
 
 import os
@@ -30,6 +32,11 @@ TIMING_CLOCK, START, CONTINUE, STOP = 0xF8, 0xFA, 0xFB, 0xFC
 CLOCKS_PER_BEAT = 24
 LEAST_CLOCKS = 100
 STOP_WITHIN_S = 0.6
+# A dummy server here runs late 20 to 70 times in 30 s whoever its clients are; more than
+# twice the most of that is a starved server. (A client that makes it late, in its synchronous
+# mode, makes it so in every run, and fails once the caller stops running it again.)
+STARVED_LATE_PER_S = 2 * 70 / 30
+STARVED = 3
 
 
 def fail(text):
@@ -102,6 +109,14 @@ def main():
     toy_notes = [f + latency for _, m, f in follower.midi
                  if len(m) == 3 and m[0] & 0xF0 == 0x90 and m[2] > 0]
     toy_stops = [f for s, f in toy if s == STOP]
+    for (bpm, jitter), (start, stop, clocks) in zip(wanted, runs):
+        end = stop if stop is not None else clocks[-1]
+        late = sum(1 for f in leader.late_frames if start <= f <= end)
+        per_second = late * rate / max(end - start, 1)
+        if per_second > STARVED_LATE_PER_S and not figures:
+            print(f"{bpm:g} BPM: the server was late {late} times in {(end - start) / rate:.1f} s "
+                  f"({per_second:.1f} a second): starved, not judged")
+            sys.exit(STARVED)
     failures = []
     for (bpm, jitter), (start, stop, clocks) in zip(wanted, runs):
         label = f"{bpm:g} BPM" + (f", jitter {jitter:g} %" if jitter else "")
