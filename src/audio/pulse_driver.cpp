@@ -16,7 +16,9 @@ constexpr const char* applicationName = "Zumbrel";
 constexpr const char* iconName = ZUMBREL_APP_ID;
 constexpr const char* mediaRole = "music";
 // How long underruns are left alone after the stream opens or its buffer grows: a new stream's
-// first moments bring some of their own, and one stall often brings two reports.
+// first moments bring some of their own, and one stall often brings two reports. A new stream's
+// moments are counted in frames it played as well: an idle server may let its sink sleep on for
+// two seconds before it asks for the second block, and reports the stream run dry as it wakes.
 constexpr std::int64_t settleNanos = 1'000'000'000;
 // After an underrun the server's reports of the stream's latency waver for a while, by up to
 // a hundred milliseconds, while the frames go on being heard when they were due.
@@ -164,6 +166,7 @@ bool PulseDriver::openStream() {
         }
     }
     openedNanos_ = steadyNanosNow();
+    framesSinceOpened_ = 0;
     return true;
 }
 
@@ -180,8 +183,9 @@ void PulseDriver::noteUnderrun() {
     underrunNanos_ = steadyNanosNow();
     underruns_.fetch_add(1, std::memory_order_relaxed);
     const std::int64_t now = steadyNanosNow();
-    if (bufferPeriods_.load() < format_.maxPeriodCount && now - openedNanos_ >= settleNanos &&
-        now - grownNanos_ >= settleNanos) {
+    const bool settled = now - openedNanos_ >= settleNanos && now - grownNanos_ >= settleNanos &&
+                         nanosOfFrames(framesSinceOpened_, format_.sampleRate) >= settleNanos;
+    if (bufferPeriods_.load() < format_.maxPeriodCount && settled) {
         lengthenWanted_ = true;
     }
 }
@@ -242,6 +246,7 @@ void PulseDriver::write(std::size_t bytes) {
         pa_stream_write(stream_, data, static_cast<std::size_t>(frames) * bytesPerFrame, nullptr, 0,
                         PA_SEEK_RELATIVE);
         written += frames;
+        framesSinceOpened_ += frames;
         bytes -= static_cast<std::size_t>(frames) * bytesPerFrame;
         lengthenInAPause(block.quietFrames);
     }

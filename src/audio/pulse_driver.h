@@ -74,6 +74,7 @@ private:
     // Serving thread only: when the stream opened, when its buffer last grew, and whether an
     // underrun asks for a longer one.
     std::int64_t openedNanos_ = 0;
+    std::int64_t framesSinceOpened_ = 0;
     std::int64_t grownNanos_ = 0;
     bool lengthenWanted_ = false;
     int delayAdded_ = 0; // by the last lengthening, for the next block
