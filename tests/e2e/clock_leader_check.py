@@ -7,7 +7,8 @@ playback latency of its audio ports with the synthesiser, 0 without): a clock of
 lands that much after its frame. RUNS lists the leader's runs in order, "BPM:JITTER" each.
 Every event is timed by its frame on the server's one frame line, which both probes share.
 
-For each run, from one beat after the leader's first clock to its Stop:
+For each run, from one beat after the leader's first clock (two for a jittered leader, whose
+jitter the program learns from a beat of its clocks and averages over more) to its Stop:
   steady leader   the program's clocks lie within 1 ms of the leader's (nearest), median and
                   90th percentile, and so do its note-ons (90th percentile)
   jittered leader the standard deviation of the spacing of the program's clocks is at most
@@ -126,7 +127,7 @@ def main():
         # A stall of the server in that beat holds up clocks the program's fit is built on,
         # and takes it another beat to forget.
         stalled = any(start <= f <= clocks[CLOCKS_PER_BEAT] for f in leader.late_frames)
-        settled = clocks[(2 if stalled else 1) * CLOCKS_PER_BEAT]
+        settled = clocks[((2 if stalled else 1) + (1 if jitter else 0)) * CLOCKS_PER_BEAT]
         if stalled:
             print(f"{label}: the server stalled in the first beat: judged from the second")
         end = stop if stop is not None else clocks[-1]
