@@ -5,7 +5,12 @@
 # scene is a steady rhythm (wood blocks on three voices at nearly their highest speed, a tick
 # every 50 ms); from 5 s after Start the monitor is recorded for SECONDS and its onsets are
 # fitted to a grid of ticks (tests/e2e/onset_grid.py: p50, p99, max of the distance in ms).
-# The toy's own timer is in all three alike. Prints the load average beside each. With a
+# The toy's own timer is in all three alike. Prints the load average beside each. A second
+# line judges each note against itself (bench/heard_timing: the notes the program recorded,
+# each rendered alone and found in the recording): how far each is heard off its due time
+# (p50, p99, max in ms, the latency aside), FluidSynth's 64-frame grain included, and the
+# steps in that latency while notes sound. The grid's figures read the notes' different
+# attacks as well (p99 near 18 ms even for a render without a fault). With a
 # quantum given, PipeWire's own API is measured a second time with the graph forced to it
 # (pw-metadata's clock.force-quantum): how much of what it shows is the graph's short cycle.
 # With a baseline build given, its own program is measured on PipeWire's own API too, beside
@@ -21,7 +26,7 @@ seconds=${2:-30}
 runs=${3:-1}
 quantum=${4:-}
 baseline=${5:+$(realpath "$5")}
-for binary in zumbrel zumbrel-script; do
+for binary in zumbrel zumbrel-script heard_timing; do
     [ -x "$build/bin/$binary" ] || { echo "build $binary into $build first" >&2; exit 1; }
 done
 [ -z "$baseline" ] || [ -x "$baseline/bin/zumbrel" ] ||
@@ -29,6 +34,7 @@ done
 source "$root/tests/e2e/private_session.sh"
 source "$root/tests/e2e/private_pipewire.sh"
 data_dir="$root/data"
+soundfont=/usr/share/sounds/sf2/TimGM6mb.sf2
 make_rhythm_scene "$build/bin/zumbrel-script"
 
 # Plays the scene with the options given and prints the figures of its recording, labelled $1;
@@ -37,7 +43,7 @@ measure() {
     local label=$1 program=$build/bin/zumbrel
     shift
     [[ $label == *-baseline ]] && program=$baseline/bin/zumbrel
-    start_program "$program" "$data_dir" --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2 \
+    start_program "$program" "$data_dir" --soundfont "$soundfont" --record "$work/$label.mid" \
         "$@" "$rhythm_scene"
     find_window 20
     click "${start_button[@]}"
@@ -48,6 +54,8 @@ measure() {
     echo "$label (load $load): $(python3 "$root/tests/e2e/onset_grid.py" "$work/$label.raw" 50)"
     click "${bye_button[@]}"
     wait_for_exit 10000 || fail "the program still runs after Bye bye ($label)"
+    /usr/bin/python3 "$root/bench/take_messages.py" "$work/$label.mid" >"$work/$label.notes"
+    echo "  each note: $("$build/bin/heard_timing" "$work/$label.raw" "$work/$label.notes" "$soundfont")"
 }
 
 start_display
