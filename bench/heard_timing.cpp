@@ -256,6 +256,23 @@ Found bestPlace(const std::vector<float>& recording, const std::vector<float>& s
     return {static_cast<double>(from) + static_cast<double>(i) + fraction, *best};
 }
 
+// Runs of at least a millisecond of exact zeros inside the music: cycles the server or the
+// recorder lost, beside which a step in the latency is theirs.
+int dropoutsIn(const std::vector<float>& recording) {
+    const auto first =
+        std::find_if(recording.begin(), recording.end(), [](float v) { return v != 0.0F; });
+    const auto last = std::find_if(recording.rbegin(), recording.rend(), [](float v) {
+                          return v != 0.0F;
+                      }).base();
+    int dropouts = 0;
+    int run = 0;
+    for (auto sample = first; sample < last; ++sample) {
+        run = *sample == 0.0F ? run + 1 : 0;
+        dropouts += run == framesPerMs ? 1 : 0;
+    }
+    return dropouts;
+}
+
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values.empty()
@@ -380,10 +397,10 @@ int judge(const std::string& recordingFile, const std::string& notesFile,
         steps.emplace_back(text);
     }
     std::printf("notes %zu alone %zu found %zu off_due_ms p50 %.3f p99 %.3f max %.3f latency_ms "
-                "%.2f sink_rate_ppm %+.0f steps %zu",
+                "%.2f sink_rate_ppm %+.0f dropouts %d steps %zu",
                 inRecording, alone, lagMs.size(), percentile(off, 0.5), percentile(off, 0.99),
                 *std::max_element(off.begin(), off.end()), percentile(lagMs, 0.5), slope * 1000.0,
-                steps.size());
+                dropoutsIn(recording), steps.size());
     for (const std::string& step : steps) {
         std::printf(" %s", step.c_str());
     }

@@ -10,7 +10,10 @@
 # each rendered alone and found in the recording): how far each is heard off its due time
 # (p50, p99, max in ms, the latency aside), FluidSynth's 64-frame grain included, and the
 # steps in that latency while notes sound. The grid's figures read the notes' different
-# attacks as well (p99 near 18 ms even for a render without a fault). With a
+# attacks as well (p99 near 18 ms even for a render without a fault). In the PipeWire session
+# the monitor is recorded a second time at once by PipeWire's own recorder (pw-record), judged
+# on a third line: a step that only one recorder shows is that recorder's; one that both show,
+# with dropouts, is the graph's (cycles it skipped, which a recording cannot count). With a
 # quantum given, PipeWire's own API is measured a second time with the graph forced to it
 # (pw-metadata's clock.force-quantum): how much of what it shows is the graph's short cycle.
 # With a baseline build given, its own program is measured on PipeWire's own API too, beside
@@ -50,12 +53,30 @@ measure() {
     sleep 5
     local load
     load=$(cut -d' ' -f1 /proc/loadavg)
+    local second_recorder=""
+    if [[ $label == pipewire* ]]; then
+        timeout --signal=INT "$seconds" pw-record -P '{ stream.capture.sink = true }' \
+            --target nullsink --rate 48000 --channels 1 --format f32 "$work/$label.pw.wav" \
+            2>>"$work/pw-record.log" &
+        second_recorder=$!
+    fi
     record_raw "$work/$label.raw" "$seconds"
+    [ -z "$second_recorder" ] || wait "$second_recorder" || true
     echo "$label (load $load): $(python3 "$root/tests/e2e/onset_grid.py" "$work/$label.raw" 50)"
     click "${bye_button[@]}"
     wait_for_exit 10000 || fail "the program still runs after Bye bye ($label)"
     /usr/bin/python3 "$root/bench/take_messages.py" "$work/$label.mid" >"$work/$label.notes"
     echo "  each note: $("$build/bin/heard_timing" "$work/$label.raw" "$work/$label.notes" "$soundfont")"
+    if [ -n "$second_recorder" ]; then
+        # The WAV file's samples as they are (a converter would clip the floats at full scale).
+        /usr/bin/python3 -c '
+import sys
+data = open(sys.argv[1], "rb").read()
+at = data.index(b"data", 12)
+open(sys.argv[2], "wb").write(data[at + 8:])' "$work/$label.pw.wav" "$work/$label.pw.raw"
+        echo "  each note, pw-record: $("$build/bin/heard_timing" "$work/$label.pw.raw" \
+            "$work/$label.notes" "$soundfont")"
+    fi
 }
 
 start_display
