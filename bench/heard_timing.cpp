@@ -21,6 +21,7 @@
 // the session on STEP_MS later (a latency step), so that the judge can be seen to find what
 // was put in.
 #include "audio/synth_engine.h"
+#include "fitted_line.h"
 
 #include <algorithm>
 #include <array>
@@ -338,24 +339,11 @@ int judge(const std::string& recordingFile, const std::string& notesFile,
     // The latency, as a line through the notes' lags: a sink's clock may run a little off the
     // steady clock (PulseAudio's null sink runs some hundred ppm fast), and the recording counts
     // the sink's frames.
-    const double n = static_cast<double>(lagMs.size());
-    double st = 0.0;
-    double sl = 0.0;
-    double stt = 0.0;
-    double stl = 0.0;
-    for (std::size_t i = 0; i < lagMs.size(); ++i) {
-        st += atSeconds[i];
-        sl += lagMs[i];
-        stt += atSeconds[i] * atSeconds[i];
-        stl += atSeconds[i] * lagMs[i];
-    }
-    const double spread = n * stt - st * st;
-    const double slope = spread > 0.0 ? (n * stl - st * sl) / spread : 0.0;
-    const double intercept = (sl - slope * st) / n;
+    const zumbrel::bench::FittedLine line = zumbrel::bench::fitLine(atSeconds, lagMs);
     std::vector<double> off;
     std::vector<double> signedOff;
     for (std::size_t i = 0; i < lagMs.size(); ++i) {
-        signedOff.push_back(lagMs[i] - (intercept + slope * atSeconds[i]));
+        signedOff.push_back(lagMs[i] - line.at(atSeconds[i]));
         off.push_back(std::abs(signedOff.back()));
     }
     if (!eachFile.empty()) {
@@ -399,8 +387,8 @@ int judge(const std::string& recordingFile, const std::string& notesFile,
     std::printf("notes %zu alone %zu found %zu off_due_ms p50 %.3f p99 %.3f max %.3f latency_ms "
                 "%.2f sink_rate_ppm %+.0f dropouts %d steps %zu",
                 inRecording, alone, lagMs.size(), percentile(off, 0.5), percentile(off, 0.99),
-                *std::max_element(off.begin(), off.end()), percentile(lagMs, 0.5), slope * 1000.0,
-                dropoutsIn(recording), steps.size());
+                *std::max_element(off.begin(), off.end()), percentile(lagMs, 0.5),
+                line.slope * 1000.0, dropoutsIn(recording), steps.size());
     for (const std::string& step : steps) {
         std::printf(" %s", step.c_str());
     }

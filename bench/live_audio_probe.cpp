@@ -21,6 +21,7 @@
 // them, and the steps in that distance (a latency that changed while playing).
 #include "audio/live_output.h"
 #include "audio/pulse_driver.h"
+#include "fitted_line.h"
 #include "music/midi_backend.h"
 #include "time/tick_schedule.h"
 
@@ -274,20 +275,10 @@ zumbrel::PulseTiming liveTimingOf(const std::string& name) {
 // second).
 std::vector<double> residualsOfFittedLine(const std::vector<double>& x,
                                           const std::vector<double>& y) {
-    const auto n = static_cast<double>(x.size());
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        sx += x[i];
-        sy += y[i];
-        sxx += x[i] * x[i];
-        sxy += x[i] * y[i];
-    }
-    const double denominator = n * sxx - sx * sx;
-    const double slope = denominator != 0 ? (n * sxy - sx * sy) / denominator : 0;
-    const double intercept = n > 0 ? (sy - slope * sx) / n : 0;
+    const zumbrel::bench::FittedLine line = zumbrel::bench::fitLine(x, y);
     std::vector<double> residuals;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        residuals.push_back(1000.0 * (y[i] - (intercept + slope * x[i])) / rate);
+        residuals.push_back(1000.0 * (y[i] - line.at(x[i])) / rate);
     }
     return residuals;
 }
