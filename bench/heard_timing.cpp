@@ -257,19 +257,24 @@ Found bestPlace(const std::vector<float>& recording, const std::vector<float>& s
     return {static_cast<double>(from) + static_cast<double>(i) + fraction, *best};
 }
 
-// Runs of at least a millisecond of exact zeros inside the music: cycles the server or the
-// recorder lost, beside which a step in the latency is theirs.
+// Runs of at least a millisecond of exact zeros that cut into sound (the sample before them
+// above -60 dBFS): cycles the server or the recorder lost, beside which a step in the latency
+// is theirs. Sound that dies away may end in exact zeros too; it does not count.
 int dropoutsIn(const std::vector<float>& recording) {
-    const auto first =
-        std::find_if(recording.begin(), recording.end(), [](float v) { return v != 0.0F; });
-    const auto last = std::find_if(recording.rbegin(), recording.rend(), [](float v) {
-                          return v != 0.0F;
-                      }).base();
+    constexpr float audible = 1e-3F;
     int dropouts = 0;
     int run = 0;
-    for (auto sample = first; sample < last; ++sample) {
-        run = *sample == 0.0F ? run + 1 : 0;
-        dropouts += run == framesPerMs ? 1 : 0;
+    bool cut = false;
+    for (std::size_t i = 1; i < recording.size(); ++i) {
+        if (recording[i] != 0.0F) {
+            run = 0;
+            continue;
+        }
+        if (run == 0) {
+            cut = std::fabs(recording[i - 1]) >= audible;
+        }
+        ++run;
+        dropouts += cut && run == framesPerMs ? 1 : 0;
     }
     return dropouts;
 }
