@@ -11,9 +11,10 @@
 # (p50, p99, max in ms, the latency aside), FluidSynth's 64-frame grain included, and the
 # steps in that latency while notes sound. The grid's figures read the notes' different
 # attacks as well (p99 near 18 ms even for a render without a fault). In the PipeWire session
-# the monitor is recorded a second time at once by PipeWire's own recorder (pw-record), judged
-# on a third line: a step that only one recorder shows is that recorder's; one that both show,
-# with dropouts, is the graph's (cycles it skipped, which a recording cannot count). With a
+# the monitor is recorded a second time at once on the graph's own time (bench/graph_capture:
+# each buffer where the time of its cycle puts it, the time of cycles the graph skipped kept
+# as silence), judged on a third line: a recorder that only appends what it is given loses
+# that time, and its recording then shows steps that nobody heard. With a
 # quantum given, PipeWire's own API is measured a second time with the graph forced to it
 # (pw-metadata's clock.force-quantum): how much of what it shows is the graph's short cycle.
 # With a baseline build given, its own program is measured on PipeWire's own API too, beside
@@ -29,7 +30,7 @@ seconds=${2:-30}
 runs=${3:-1}
 quantum=${4:-}
 baseline=${5:+$(realpath "$5")}
-for binary in zumbrel zumbrel-script heard_timing; do
+for binary in zumbrel zumbrel-script heard_timing graph_capture; do
     [ -x "$build/bin/$binary" ] || { echo "build $binary into $build first" >&2; exit 1; }
 done
 [ -z "$baseline" ] || [ -x "$baseline/bin/zumbrel" ] ||
@@ -55,9 +56,9 @@ measure() {
     load=$(cut -d' ' -f1 /proc/loadavg)
     local second_recorder=""
     if [[ $label == pipewire* ]]; then
-        timeout --signal=INT "$seconds" pw-record -P '{ stream.capture.sink = true }' \
-            --target nullsink --rate 48000 --channels 1 --format f32 "$work/$label.pw.wav" \
-            2>>"$work/pw-record.log" &
+        timeout $((seconds + 10)) "$build/bin/graph_capture" nullsink "$seconds" \
+            "$work/$label.graph.raw" \
+            >"$work/$label.graph.out" 2>&1 &
         second_recorder=$!
     fi
     record_raw "$work/$label.raw" "$seconds"
@@ -68,14 +69,8 @@ measure() {
     /usr/bin/python3 "$root/bench/take_messages.py" "$work/$label.mid" >"$work/$label.notes"
     echo "  each note: $("$build/bin/heard_timing" "$work/$label.raw" "$work/$label.notes" "$soundfont")"
     if [ -n "$second_recorder" ]; then
-        # The WAV file's samples as they are (a converter would clip the floats at full scale).
-        /usr/bin/python3 -c '
-import sys
-data = open(sys.argv[1], "rb").read()
-at = data.index(b"data", 12)
-open(sys.argv[2], "wb").write(data[at + 8:])' "$work/$label.pw.wav" "$work/$label.pw.raw"
-        echo "  each note, pw-record: $("$build/bin/heard_timing" "$work/$label.pw.raw" \
-            "$work/$label.notes" "$soundfont")"
+        echo "  each note, on the graph's time ($(cat "$work/$label.graph.out")):" \
+            "$("$build/bin/heard_timing" "$work/$label.graph.raw" "$work/$label.notes" "$soundfont")"
     fi
 }
 
