@@ -5,7 +5,8 @@
 // every skipped cycle looks like a step in the latency of whatever it recorded.
 //
 // Usage: graph_capture SINK SECONDS OUT.raw
-// Writes float32 mono at 48 kHz and prints how many frames were filled for skipped time.
+// Writes float32 mono at 48 kHz and prints how many frames were filled for skipped time and
+// the steady-clock time of its first frame's cycle.
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
@@ -128,8 +129,9 @@ int main(int argc, char* argv[]) {
     pw_stream_destroy(capture.stream);
     pw_main_loop_destroy(capture.loop);
     std::fclose(capture.out);
-    std::printf("frames %lld filled_for_skipped_time %lld\n",
-                static_cast<long long>(capture.written), static_cast<long long>(capture.filled));
+    std::printf("frames %lld filled_for_skipped_time %lld first_cycle_ns %lld\n",
+                static_cast<long long>(capture.written), static_cast<long long>(capture.filled),
+                static_cast<long long>(capture.firstNanos));
     pw_deinit();
     return 0;
 }

@@ -10,11 +10,12 @@
 // slow, and the recording counts its frames), including FluidSynth's own 64-frame grain
 // (up to 1.33 ms at 48 kHz) as the listener hears it.
 //
-// Usage: heard_timing RECORDING.raw NOTES SOUNDFONT [EACH]
+// Usage: heard_timing [--steady-clock] RECORDING.raw NOTES SOUNDFONT [EACH]
 //        heard_timing --simulate JITTER_MS STEP_MS NOTES SOUNDFONT OUT.raw
-// RECORDING: float32 mono at 48 kHz (the null sink's monitor). NOTES: the session's messages
-// as "milliseconds status data1 data2" lines, the program's own recording (--record) of it,
-// whose times are the ticks' due times (bench/take_messages.py writes them). EACH, when given,
+// RECORDING: float32 mono at 48 kHz (the null sink's monitor); --steady-clock when it is on the
+// steady clock's time (bench/graph_capture), whose latency is then a constant. NOTES: the session's
+// messages as "milliseconds status data1 data2" lines, the program's own recording (--record) of
+// it, whose times are the ticks' due times (bench/take_messages.py writes them). EACH, when given,
 // gets a line for every note found: its second in the recording, how far it lies off (ms,
 // signed) and its likeness. --simulate renders the notes as a live output would, each chord
 // shifted by a random amount of up to JITTER_MS either way, and every note from the middle of
@@ -287,7 +288,7 @@ double percentile(std::vector<double> values, double p) {
 }
 
 int judge(const std::string& recordingFile, const std::string& notesFile,
-          const std::string& soundFont, const std::string& eachFile) {
+          const std::string& soundFont, const std::string& eachFile, bool onSteadyClock) {
     const std::vector<Chord> chords = chordsOf(readMessages(notesFile));
     const std::vector<float> recording = readRecording(recordingFile);
     if (chords.empty() || recording.size() < static_cast<std::size_t>(rate)) {
@@ -343,8 +344,11 @@ int judge(const std::string& recordingFile, const std::string& notesFile,
     }
     // The latency, as a line through the notes' lags: a sink's clock may run a little off the
     // steady clock (PulseAudio's null sink runs some hundred ppm fast), and the recording counts
-    // the sink's frames.
-    const zumbrel::bench::FittedLine line = zumbrel::bench::fitLine(atSeconds, lagMs);
+    // the sink's frames. A recording on the steady clock's time has a constant latency: a
+    // line there would hide notes that drift off their due times.
+    const zumbrel::bench::FittedLine line =
+        onSteadyClock ? zumbrel::bench::FittedLine{percentile(lagMs, 0.5), 0.0}
+                      : zumbrel::bench::fitLine(atSeconds, lagMs);
     std::vector<double> off;
     std::vector<double> signedOff;
     for (std::size_t i = 0; i < lagMs.size(); ++i) {
@@ -449,14 +453,17 @@ int main(int argc, char* argv[]) {
         if (argc == 7 && std::string(argv[1]) == "--simulate") {
             return simulate(std::stod(argv[2]), std::stod(argv[3]), argv[4], argv[5], argv[6]);
         }
-        if (argc == 4 || argc == 5) {
-            return judge(argv[1], argv[2], argv[3], argc == 5 ? argv[4] : "");
+        const bool onSteadyClock = argc > 1 && std::string(argv[1]) == "--steady-clock";
+        const int first = onSteadyClock ? 2 : 1;
+        if (argc - first == 3 || argc - first == 4) {
+            return judge(argv[first], argv[first + 1], argv[first + 2],
+                         argc - first == 4 ? argv[first + 3] : "", onSteadyClock);
         }
     } catch (const std::exception& error) {
         std::cerr << "heard_timing: " << error.what() << '\n';
         return 1;
     }
-    std::cerr << "usage: heard_timing RECORDING.raw NOTES SOUNDFONT [EACH]\n"
+    std::cerr << "usage: heard_timing [--steady-clock] RECORDING.raw NOTES SOUNDFONT [EACH]\n"
                  "       heard_timing --simulate JITTER_MS STEP_MS NOTES SOUNDFONT OUT.raw\n";
     return 2;
 }

@@ -13,8 +13,9 @@
 # attacks as well (p99 near 18 ms even for a render without a fault). In the PipeWire session
 # the monitor is recorded a second time at once on the graph's own time (bench/graph_capture:
 # each buffer where the time of its cycle puts it, the time of cycles the graph skipped kept
-# as silence), judged on a third line: a recorder that only appends what it is given loses
-# that time, and its recording then shows steps that nobody heard. With a
+# as silence), judged on a third line with a constant latency, since that recording is on the
+# steady clock: a recorder that only appends what it is given loses the skipped time, and its
+# recording then shows steps that nobody heard. With a
 # quantum given, PipeWire's own API is measured a second time with the graph forced to it
 # (pw-metadata's clock.force-quantum): how much of what it shows is the graph's short cycle.
 # With a baseline build given, its own program is measured on PipeWire's own API too, beside
@@ -70,7 +71,8 @@ measure() {
     echo "  each note: $("$build/bin/heard_timing" "$work/$label.raw" "$work/$label.notes" "$soundfont")"
     if [ -n "$second_recorder" ]; then
         echo "  each note, on the graph's time ($(cat "$work/$label.graph.out")):" \
-            "$("$build/bin/heard_timing" "$work/$label.graph.raw" "$work/$label.notes" "$soundfont")"
+            "$("$build/bin/heard_timing" --steady-clock "$work/$label.graph.raw" "$work/$label.notes" \
+                "$soundfont")"
     fi
 }
 
