@@ -134,7 +134,7 @@ std::vector<float> readRecording(const std::string& path) {
     return samples;
 }
 
-// Renders `frames` (a whole number of FluidSynth's blocks) as one mono signal.
+// Renders the next `frames` frames as one mono signal.
 std::vector<float> renderMono(zumbrel::SynthEngine& engine, int frames) {
     std::vector<float> left(frames, 0.0F);
     std::vector<float> right(frames, 0.0F);
@@ -337,8 +337,10 @@ int judge(const std::string& recordingFile, const std::string& notesFile,
         atSeconds.push_back(found.frame / rate);
         likenesses.push_back(found.likeness);
     }
-    if (lagMs.size() < 20) {
-        std::cerr << "heard_timing: only " << lagMs.size() << " of " << alone
+    // Figures from a few notes, or from fewer than half of them, would judge what is left
+    // after the worst is lost.
+    if (lagMs.size() < 20 || 2 * lagMs.size() < alone) {
+        std::cerr << "heard_timing: cannot judge: only " << lagMs.size() << " of " << alone
                   << " notes found in the recording\n";
         return 1;
     }
@@ -369,6 +371,12 @@ int judge(const std::string& recordingFile, const std::string& notesFile,
     std::vector<std::string> steps;
     double runBest = 0.0;
     std::size_t runAt = 0;
+    auto endRun = [&] {
+        char text[48];
+        std::snprintf(text, sizeof text, "%+.2f@%.1fs", runBest, atSeconds[runAt]);
+        steps.emplace_back(text);
+        runBest = 0.0;
+    };
     auto sideMedian = [&lagMs](std::size_t from) {
         return percentile({lagMs.begin() + static_cast<std::ptrdiff_t>(from),
                            lagMs.begin() + static_cast<std::ptrdiff_t>(from + side)},
@@ -382,16 +390,11 @@ int judge(const std::string& recordingFile, const std::string& notesFile,
                 runAt = i;
             }
         } else if (runBest != 0.0) {
-            char text[48];
-            std::snprintf(text, sizeof text, "%+.2f@%.1fs", runBest, atSeconds[runAt]);
-            steps.emplace_back(text);
-            runBest = 0.0;
+            endRun();
         }
     }
     if (runBest != 0.0) {
-        char text[48];
-        std::snprintf(text, sizeof text, "%+.2f@%.1fs", runBest, atSeconds[runAt]);
-        steps.emplace_back(text);
+        endRun();
     }
     std::printf("notes %zu alone %zu found %zu off_due_ms p50 %.3f p99 %.3f max %.3f latency_ms "
                 "%.2f sink_rate_ppm %+.0f dropouts %d steps %zu",
