@@ -66,9 +66,12 @@ TEST(LiveOutput, PlaysAndFallsSilentAfterTheSweep) {
     std::this_thread::sleep_for(2500ms);
 }
 
-int bufferPeriods(const LiveOutput& output) {
-    const LiveOutput::Counters counters = output.counters();
+int bufferPeriods(const LiveOutput::Counters& counters) {
     return counters.leadFrames / counters.periodFrames - 1;
+}
+
+int bufferPeriods(const LiveOutput& output) {
+    return bufferPeriods(output.counters());
 }
 
 void freeze(int serverPid) {
@@ -99,8 +102,15 @@ TEST(LiveOutput, LengthensItsBufferAfterUnderrunsOnlyInAPause) {
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_GE(output->counters().renderedFrames, 3 * 48000 / 2) << "the stream did not run";
-    ASSERT_EQ(bufferPeriods(*output), timing.periodCount);
+    const LiveOutput::Counters started = output->counters();
+    ASSERT_GE(started.renderedFrames, 3 * 48000 / 2) << "the stream did not run";
+    // A busy machine may have run the new stream dry already, and in that silence its buffer
+    // rightly grew; otherwise it is as long as asked.
+    if (started.underruns == 0) {
+        ASSERT_EQ(bufferPeriods(started), timing.periodCount);
+    } else {
+        ASSERT_GE(bufferPeriods(started), timing.periodCount);
+    }
 
     midiOut.sendProgramChange(drawbarOrgan, 1);
     std::this_thread::sleep_for(500ms); // the organ's samples come in
