@@ -24,8 +24,10 @@ inline std::int64_t steadyNanosNow() {
     return steadyNanos(SteadyClock::now());
 }
 
+// Whole seconds apart from the rest, so that a stream's count of frames since it opened never
+// overflows however long it plays.
 inline std::int64_t nanosOfFrames(std::int64_t frames, int sampleRate) {
-    return frames * 1'000'000'000 / sampleRate;
+    return frames / sampleRate * 1'000'000'000 + frames % sampleRate * 1'000'000'000 / sampleRate;
 }
 
 } // namespace zumbrel
