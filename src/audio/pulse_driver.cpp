@@ -5,6 +5,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 namespace zumbrel {
@@ -20,11 +21,29 @@ constexpr const char* mediaRole = "music";
 // moments are counted in frames it played as well: an idle server may let its sink sleep on for
 // two seconds before it asks for the second block, and reports the stream run dry as it wakes.
 constexpr std::int64_t settleNanos = 1'000'000'000;
-// After an underrun the server's reports of the stream's latency waver for a while, by up to
+// After an underrun the library's estimate of the stream's latency wavers for a while, by up to
 // a hundred milliseconds, while the frames go on being heard when they were due.
 constexpr std::int64_t waverNanos = 300'000'000;
+// How often the server is asked where its sink reads the stream. The library's own reports
+// come every second and a half once a stream has run a while, and between them it estimates
+// on a smoothed clock that wanders by milliseconds (through PipeWire's PulseAudio service by
+// ten and more, and for seconds after the stream ran dry, while the frames went on being
+// heard at the graph's pace).
+constexpr std::int64_t reportEveryNanos = 10'000'000;
+// A report asked for that never came is asked for again after this long.
+constexpr std::int64_t reportLostNanos = 100'000'000;
 // How often the serving thread looks up while it waits for the server.
 constexpr int waitingSliceMicros = 20'000;
+
+std::int64_t realtimeNanosNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+std::int64_t microsOf(const timeval& time) {
+    return std::int64_t{time.tv_sec} * 1'000'000 + time.tv_usec;
+}
 
 pa_proplist* programProperties() {
     pa_proplist* properties = pa_proplist_new();
@@ -54,7 +73,8 @@ pa_buffer_attr bufferOf(const PulseTiming& format, int periods) {
 PulseDriver::PulseDriver(PulseTiming timing)
     : format_(timing), mainloop_(pa_mainloop_new()),
       left_(static_cast<std::size_t>(timing.periodFrames)),
-      right_(static_cast<std::size_t>(timing.periodFrames)), bufferPeriods_(timing.periodCount) {}
+      right_(static_cast<std::size_t>(timing.periodFrames)), bufferPeriods_(timing.periodCount),
+      sinkReads_(timing.sampleRate) {}
 
 PulseDriver::~PulseDriver() {
     closeAll();
@@ -67,18 +87,24 @@ void PulseDriver::stop() {
 }
 
 DriverTiming PulseDriver::timing() const {
+    return timingOf(true);
+}
+
+// The stamps are the times the frames are heard. From the server's reports of where its sink
+// reads they are right to a fraction of a millisecond, and a move of more than 2 ms that lasts
+// two blocks is the frames heard at a new time (PipeWire's PulseAudio service plays a stream
+// that ran dry that much later from then on), taken at once. The library's estimate of the
+// latency, before the first report, wavers by tens of milliseconds for a few blocks now and
+// then without the frames moving: from it only a jump of more than 50 ms that lasts 4,096
+// frames (the server stood still) makes the renderer re-lock.
+DriverTiming PulseDriver::timingOf(bool stampsFromReports) const {
     const int periods = bufferPeriods_.load();
-    // The stamps are the times the frames are heard, from the server's own reports. Around an
-    // underrun those waver by a few periods, and now and then by tens of milliseconds for a
-    // few blocks, without the frames moving (nothing is pre-buffered, so the time line goes
-    // on): only a jump of more than 50 ms that lasts 4,096 frames (the server stood still)
-    // makes the renderer re-lock.
-    return {format_.sampleRate,
-            format_.periodFrames,
-            (periods + 1) * format_.periodFrames,
-            0,
-            format_.sampleRate / 20,
-            4096};
+    return {.sampleRate = format_.sampleRate,
+            .periodFrames = format_.periodFrames,
+            .leadFrames = (periods + 1) * format_.periodFrames,
+            .outputLatencyFrames = 0,
+            .relockFrames = stampsFromReports ? format_.sampleRate / 500 : format_.sampleRate / 20,
+            .relockAfterFrames = stampsFromReports ? 2 * format_.periodFrames : 4096};
 }
 
 AudioDriver::Ended PulseDriver::serve(Client& client) {
@@ -167,6 +193,9 @@ bool PulseDriver::openStream() {
     }
     openedNanos_ = steadyNanosNow();
     framesSinceOpened_ = 0;
+    sinkReads_.clear();
+    lastReportMicros_ = 0;
+    reportAsked_ = false;
     return true;
 }
 
@@ -200,10 +229,54 @@ void PulseDriver::lengthenInAPause(int quietFrames) {
     }
 }
 
-// When the next frame written will be heard: now plus the stream's latency (what is buffered
-// ahead of the sink's read position, and the sink's own latency), as the server's timing
-// reports it; before the first report, the target buffer.
-std::int64_t PulseDriver::nextFrameHeardAt() const {
+void PulseDriver::askForTimingReport() {
+    const std::int64_t now = steadyNanosNow();
+    if (now - reportAskedNanos_ < (reportAsked_ ? reportLostNanos : reportEveryNanos)) {
+        return;
+    }
+    if (pa_operation* operation =
+            pa_stream_update_timing_info(stream_, &PulseDriver::onTimingReport, this)) {
+        pa_operation_unref(operation);
+        reportAsked_ = true;
+        reportAskedNanos_ = now;
+    }
+}
+
+void PulseDriver::onTimingReport(pa_stream*, int, void* self) {
+    static_cast<PulseDriver*>(self)->reportAsked_ = false;
+}
+
+// A report counts once, and only while the stream plays with its positions known.
+void PulseDriver::takeTimingReport(const pa_timing_info& info) {
+    const std::int64_t reportMicros = microsOf(info.timestamp);
+    if (reportMicros == lastReportMicros_ || info.playing == 0 || info.read_index_corrupt != 0) {
+        return;
+    }
+    lastReportMicros_ = reportMicros;
+    // The report's time is on the wall clock.
+    const std::int64_t reportedNanos = reportMicros * 1000 + steadyNanosNow() - realtimeNanosNow();
+    sinkReads_.take(reportedNanos, info.read_index / static_cast<std::int64_t>(bytesPerFrame),
+                    static_cast<std::int64_t>(info.sink_usec) * 1000);
+}
+
+// When the next frame written will be heard, by the server's reports of where its sink reads;
+// none while there are no reports or the frames written are not counted.
+std::optional<std::int64_t> PulseDriver::nextFrameHeardAt() {
+    const pa_timing_info* info = pa_stream_get_timing_info(stream_);
+    if (info == nullptr) {
+        return std::nullopt;
+    }
+    takeTimingReport(*info);
+    if (!sinkReads_.any() || info->write_index_corrupt != 0) {
+        return std::nullopt;
+    }
+    return sinkReads_.heardAt(info->write_index / static_cast<std::int64_t>(bytesPerFrame));
+}
+
+// Before the first report: now plus the stream's latency as the library estimates it (what is
+// buffered ahead of the sink's read position, and the sink's own latency), or the target
+// buffer.
+std::int64_t PulseDriver::nextFrameHeardAtByLatency() const {
     pa_usec_t latency = 0;
     int negative = 0;
     std::int64_t latencyNanos = 0;
@@ -219,7 +292,9 @@ std::int64_t PulseDriver::nextFrameHeardAt() const {
 }
 
 void PulseDriver::write(std::size_t bytes) {
-    const std::int64_t heardAt = nextFrameHeardAt();
+    askForTimingReport();
+    const std::optional<std::int64_t> reported = nextFrameHeardAt();
+    const std::int64_t heardAt = reported.value_or(nextFrameHeardAtByLatency());
     std::int64_t written = 0;
     while (bytes >= bytesPerFrame) {
         std::size_t size = std::min(bytes, format_.periodFrames * bytesPerFrame);
@@ -234,9 +309,10 @@ void PulseDriver::write(std::size_t bytes) {
         block.right = right_.data();
         block.frames = frames;
         block.stampNanos = heardAt + nanosOfFrames(written, format_.sampleRate);
-        block.timing = timing();
+        block.timing = timingOf(reported.has_value());
         block.delayAddedFrames = std::exchange(delayAdded_, 0);
-        block.stampTrusted = steadyNanosNow() - underrunNanos_ > waverNanos;
+        // The sink's reports do not waver after an underrun; the library's estimate does.
+        block.stampTrusted = reported || steadyNanosNow() - underrunNanos_ > waverNanos;
         client_->renderBlock(block);
         auto* interleaved = static_cast<float*>(data);
         for (std::size_t i = 0; i < static_cast<std::size_t>(frames); ++i) {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "audio/audio_driver.h"
+#include "audio/sink_read_reports.h"
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct pa_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_timing_info;
 
 namespace zumbrel {
 
@@ -52,7 +55,11 @@ private:
     bool connectContext(Client& client);
     bool openStream();
     bool iterate(Client* waitingClient);
-    std::int64_t nextFrameHeardAt() const;
+    DriverTiming timingOf(bool stampsFromReports) const;
+    void askForTimingReport();
+    void takeTimingReport(const pa_timing_info& info);
+    std::optional<std::int64_t> nextFrameHeardAt();
+    std::int64_t nextFrameHeardAtByLatency() const;
     void askForBuffer(int periods);
     void noteUnderrun();
     void lengthenInAPause(int quietFrames);
@@ -60,6 +67,7 @@ private:
     void closeAll();
     static void onWritable(pa_stream* stream, std::size_t bytes, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
+    static void onTimingReport(pa_stream* stream, int success, void* self);
 
     PulseTiming format_;
     pa_mainloop* mainloop_ = nullptr;
@@ -79,6 +87,12 @@ private:
     bool lengthenWanted_ = false;
     int delayAdded_ = 0; // by the last lengthening, for the next block
     std::int64_t underrunNanos_ = 0;
+    // Serving thread only: the server's reports of where the sink reads, the time of the last
+    // one taken (on the wall clock, as the server gives it) and when one was last asked for.
+    SinkReadReports sinkReads_;
+    std::int64_t lastReportMicros_ = 0;
+    bool reportAsked_ = false;
+    std::int64_t reportAskedNanos_ = 0;
 };
 
 } // namespace zumbrel
