@@ -35,8 +35,10 @@ void ClockFollowing::takeNews(Clock::time_point now) {
                           ? "zumbrel: the MIDI clock stopped coming; stopping"
                           : "zumbrel: no MIDI clock came in on midi_in; stopping")
                   << std::endl;
+        // Stopped now on the clocks' time line, which the output places its messages on: on
+        // the steady clock the Stop would go out as late as the line runs behind it.
         if (session_ != nullptr) {
-            session_->setRunning(false);
+            session_->setRunning(false, follower_.onLine(now));
         }
     }
     takingNews_ = false;
@@ -50,7 +52,7 @@ void ClockFollowing::hear(const HeardClockMessage& message) {
         return;
     }
     if (news == ClockFollower::News::stopped) {
-        session_->setRunning(false);
+        session_->setRunning(false, steadyTimeOf(message.nanos));
         return;
     }
     if (news == ClockFollower::News::started) {

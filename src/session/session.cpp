@@ -56,12 +56,12 @@ void Session::restoreScene(const SceneState& scene) {
     changed(now());
 }
 
-void Session::setRunning(bool running) {
+void Session::setRunning(bool running, TimePoint at) {
     if (form_.ended() || form_.timer().enabled == running) {
         return;
     }
     // As the player's click: journaled and played back as one.
-    apply(Action::click(ControlId::start));
+    apply(Action::click(ControlId::start), at);
 }
 
 void Session::setTickInterval(std::int32_t interval) {

@@ -86,8 +86,10 @@ public:
     void restoreScene(const SceneState& scene);
 
     // For a transport and tempo kept outside the toy. Starts or stops the balls as the
-    // Start/Stop button does, unless they already are so.
-    void setRunning(bool running);
+    // Start/Stop button does, unless they already are so; at `at`, for an outside time that
+    // runs apart from the session's clock (a MIDI clock's time line behind it).
+    void setRunning(bool running) { setRunning(running, now()); }
+    void setRunning(bool running, TimePoint at);
     // Sets the form's tick interval to follow a tempo kept outside the toy; unlike a click on
     // the tempo strip, it is not passed back to the tick timing as the player's choice.
     void setTickInterval(std::int32_t interval);

@@ -36,7 +36,9 @@ public:
 
     Leader(ClockInbox& inbox, const SteppedClock& clock) : inbox_(inbox), clock_(clock) {}
 
-    void send(std::uint8_t status) { inbox_.push({steadyNanos(clock_.now()), status}); }
+    void send(std::uint8_t status) {
+        inbox_.push({steadyNanos(clock_.now() - lineBehind), status, lineBehind.count()});
+    }
     // Starts a run of clocks whose first comes 30 ms from now.
     void startClocks() {
         next_ = clock_.now() + 30ms;
@@ -53,7 +55,7 @@ public:
     // Hands over the clocks due within the next 5 ms.
     void feed() {
         while (running_ && next_ - 5ms <= clock_.now()) {
-            inbox_.push({steadyNanos(next_), midi::timingClock});
+            inbox_.push({steadyNanos(next_ - lineBehind), midi::timingClock, lineBehind.count()});
             times.push_back(next_);
             next_ += spacing_;
         }
@@ -61,6 +63,9 @@ public:
     TimePoint firstOfRun() const { return firstOfRun_; }
 
     std::vector<TimePoint> times;
+    // How far the time line that stamps the messages runs behind the steady clock, as a JACK
+    // server's frames do for a while after it stalled.
+    std::chrono::nanoseconds lineBehind{};
 
 private:
     ClockInbox& inbox_;
@@ -269,6 +274,32 @@ TEST_F(ClockFollowingTest, StopsOnceWhenTheClocksStopComing) {
     EXPECT_EQ(messages.str(), "zumbrel: the MIDI clock stopped coming; stopping\n");
     // No tick is run long after the last clock.
     EXPECT_LT(midi.dues.back() - leader.times.back(), 250ms);
+}
+
+// On a time line that runs behind the steady clock, the Stop is due at once on that line, the
+// one the output places its messages on: due at the steady clock's now, it would go out as late
+// as the line runs behind.
+TEST_F(ClockFollowingTest, StopsAtOnceOnTheClocksTimeLine) {
+    constexpr auto behind = 150ms;
+    leader.lineBehind = behind;
+    follow(false);
+    leader.send(midi::start);
+    leader.startClocks();
+    ASSERT_TRUE(runUntil([this] { return midi.dues.size() >= 3; }, 3000ms));
+    const TimePoint stopSent = clock.now();
+    leader.send(midi::stop);
+    ASSERT_TRUE(runUntil([this] { return !session.form().timer().enabled; }, 100ms));
+    ASSERT_EQ(midi.transport.back(), false);
+    // When the Stop was heard, on the line.
+    EXPECT_EQ(midi.transportAt.back(), stopSent - behind);
+
+    leader.send(midi::resume);
+    ASSERT_TRUE(runUntil([this] { return midi.dues.size() >= 6; }, 3000ms));
+    leader.stopClocks();
+    ASSERT_TRUE(runUntil([this] { return !session.form().timer().enabled; }, 1500ms));
+    ASSERT_EQ(midi.transport.back(), false);
+    // When the follower found the clocks gone, on the line.
+    EXPECT_EQ(midi.transportAt.back(), clock.now() - behind);
 }
 
 TEST_F(ClockFollowingTest, StartedByHandWithoutAClockStopsAndSaysSo) {

@@ -27,7 +27,10 @@ public:
             whileTicking();
         }
     }
-    void transportChanged(bool running, DueTime) override { transport.push_back(running); }
+    void transportChanged(bool running, DueTime at) override {
+        transport.push_back(running);
+        transportAt.push_back(at);
+    }
     std::optional<std::chrono::nanoseconds> outputLatency() const override { return output; }
     std::optional<std::chrono::nanoseconds> portLatency() const override { return port; }
     void keepToWallClock(bool keep) override { wallClock = keep; }
@@ -38,6 +41,7 @@ public:
     std::vector<std::chrono::nanoseconds> intervals;
     std::vector<SteppedClock::TimePoint> ranAt;
     std::vector<bool> transport;
+    std::vector<DueTime> transportAt;
     bool wallClock = false;
     // Called in each tick, as news from another thread may come while it runs.
     std::function<void()> whileTicking;
