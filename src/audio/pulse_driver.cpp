@@ -294,7 +294,7 @@ std::int64_t PulseDriver::nextFrameHeardAtByLatency() const {
 void PulseDriver::write(std::size_t bytes) {
     askForTimingReport();
     const std::optional<std::int64_t> reported = nextFrameHeardAt();
-    const std::int64_t heardAt = reported.value_or(nextFrameHeardAtByLatency());
+    const std::int64_t heardAt = reported ? *reported : nextFrameHeardAtByLatency();
     std::int64_t written = 0;
     while (bytes >= bytesPerFrame) {
         std::size_t size = std::min(bytes, format_.periodFrames * bytesPerFrame);
